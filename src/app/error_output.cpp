@@ -1,0 +1,20 @@
+#include "app/error_output.hpp"
+
+#include "adapters/errors/error.hpp"
+#include "util/json.hpp"
+
+namespace app {
+
+std::string FormatFailure(const util::Err& err, bool interactive) {
+  const std::string line = "Error: " + err.text();
+  if (interactive) return line + "\n";
+  if (const auto* record = err.Find<adapters::errors::Error>()) {
+    util::json::OrderedJson object;
+    object["message"] = record->Message;
+    object["code"] = record->Code;
+    return util::json::DumpHtmlSafe(object) + "\n";
+  }
+  return "{\"error\": " + util::json::QuoteHtmlSafe(line) + "}\n";
+}
+
+}  // namespace app

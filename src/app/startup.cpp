@@ -1,0 +1,38 @@
+#include "app/startup.hpp"
+
+#include "cli/root.hpp"
+#include "config/bootstrap.hpp"
+#include "util/debug.hpp"
+#include "util/fs.hpp"
+#include "util/logger.hpp"
+#include "util/terminal.hpp"
+
+namespace app {
+namespace {
+
+constexpr const char* kLogDir = ".keelcert-agent/logs";
+constexpr const char* kLogFile = ".keelcert-agent/logs/debug.log";
+
+}  // namespace
+
+void SetUpLogger() {
+  util::Logger& logger = util::GlobalLogger();
+  if (util::DebugLogging()) logger.SetLevel(util::Level::Debug);
+  if (!util::IsInteractiveTerminal()) {
+    if (auto made = util::GlobalFs().MkdirAll(kLogDir, 0755); !made) {
+      util::log::Error("Error creating log directory: " + made.error().text());
+    }
+    logger.DiscardOutput();
+    logger.AddFileHook(kLogFile);
+  }
+  logger.SetLevel(util::Level::Debug);
+}
+
+void RunStartup() {
+  util::InitDebugSwitches();
+  cli::InitCommandTree();
+  config::Bootstrap();
+  SetUpLogger();
+}
+
+}  // namespace app

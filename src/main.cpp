@@ -1,0 +1,21 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/error_output.hpp"
+#include "app/startup.hpp"
+#include "cli/root.hpp"
+#include "util/logger.hpp"
+#include "util/terminal.hpp"
+
+int main(int argc, char** argv) {
+  app::RunStartup();
+
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto result = cli::Execute(args, std::cout, std::cerr); !result) {
+    util::log::Error("Error executing CLI: " + result.error().text());
+    std::cout << app::FormatFailure(result.error(), util::IsInteractiveTerminal());
+  }
+  // A failed command is reported above and still ends the process normally.
+  return 0;
+}

@@ -1,0 +1,89 @@
+#include "util/fs.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace util {
+namespace {
+
+constinit const Fs g_fs{};
+
+Err SysErr(const std::string& op, const std::string& path, int err) {
+  return Err::Make(op + " " + path + ": " + std::strerror(err));
+}
+
+}  // namespace
+
+Status Fs::MkdirAll(const std::string& path, mode_t mode) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return std::unexpected(SysErr("mkdir", path, ENOTDIR));
+  }
+  const std::filesystem::path fs_path(path);
+  if (const auto parent = fs_path.parent_path(); !parent.empty() && parent != fs_path) {
+    if (auto made = MkdirAll(parent.string(), mode); !made) return made;
+  }
+  if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return std::unexpected(SysErr("mkdir", path, errno));
+  return {};
+}
+
+FileState Fs::Stat(const std::string& path) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return FileState::Exists;
+  return errno == ENOENT ? FileState::Missing : FileState::Unknown;
+}
+
+Result<std::string> Fs::ReadFile(const std::string& path) const {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(SysErr("open", path, errno));
+  std::string content;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return std::unexpected(SysErr("read", path, err));
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return content;
+}
+
+Status Fs::WriteFile(const std::string& path, const std::string& content, mode_t mode) const {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return std::unexpected(SysErr("open", path, errno));
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return std::unexpected(SysErr("write", path, err));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return std::unexpected(SysErr("close", path, errno));
+  return {};
+}
+
+Status Fs::RemoveAll(const std::string& path) const {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  if (ec) return Fail("remove " + path + ": " + ec.message());
+  return {};
+}
+
+const Fs& GlobalFs() { return g_fs; }
+
+}  // namespace util

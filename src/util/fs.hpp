@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+#include "util/err.hpp"
+
+namespace util {
+
+enum class FileState { Exists, Missing, Unknown };
+
+// File-system access over the real file system. Modes are given before the process's
+// file-creation mask, as the system calls take them.
+class Fs {
+ public:
+  Status MkdirAll(const std::string& path, mode_t mode) const;
+  // Unknown covers every failure other than "does not exist" (permission denied, ...).
+  FileState Stat(const std::string& path) const;
+  Result<std::string> ReadFile(const std::string& path) const;
+  // Creates the file with `mode` when missing, otherwise truncates it in place.
+  Status WriteFile(const std::string& path, const std::string& content, mode_t mode) const;
+  // Removes a file or a whole tree; a path that does not exist is no error.
+  Status RemoveAll(const std::string& path) const;
+};
+
+// The process-wide instance. It holds no state, so it is constant-initialised and usable
+// from the first line of start-up on.
+const Fs& GlobalFs();
+
+}  // namespace util

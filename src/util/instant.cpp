@@ -1,0 +1,163 @@
+#include "util/instant.hpp"
+
+#include "util/text.hpp"
+
+#include <fmt/format.h>
+
+#include <cctype>
+#include <chrono>
+#include <ctime>
+
+namespace util {
+namespace {
+
+// Proleptic Gregorian calendar conversions, valid far beyond the years that matter here.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+struct Civil {
+  std::int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+Civil CivilFromDays(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+bool IsLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+unsigned DaysInMonth(std::int64_t y, unsigned m) {
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Reads exactly `width` decimal digits at `pos`.
+bool ReadDigits(std::string_view text, std::size_t pos, std::size_t width, int& out) {
+  if (pos + width > text.size()) return false;
+  out = 0;
+  for (std::size_t i = pos; i < pos + width; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    out = out * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+bool ExpectChar(std::string_view text, std::size_t pos, char a, char b = '\0') {
+  return pos < text.size() && (text[pos] == a || (b != '\0' && text[pos] == b));
+}
+
+}  // namespace
+
+Instant Instant::FromUnix(std::int64_t unix_seconds, std::int32_t nanos, std::int32_t offset_seconds) {
+  Instant instant;
+  instant.seconds_ = unix_seconds;
+  instant.nanos_ = nanos;
+  instant.offset_ = offset_seconds;
+  return instant;
+}
+
+Instant Instant::FromUnixLocal(std::int64_t unix_seconds) {
+  const auto t = static_cast<std::time_t>(unix_seconds);
+  std::tm local{};
+  const long offset = localtime_r(&t, &local) != nullptr ? local.tm_gmtoff : 0;
+  return FromUnix(unix_seconds, 0, static_cast<std::int32_t>(offset));
+}
+
+Instant Instant::NowLocal() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto secs = std::chrono::floor<std::chrono::seconds>(now);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now - secs).count();
+  Instant instant = FromUnixLocal(secs.count());
+  instant.nanos_ = static_cast<std::int32_t>(nanos);
+  return instant;
+}
+
+Result<Instant> Instant::Parse(std::string_view text) {
+  const auto bad = [&] { return Fail("cannot parse " + Quote(text) + " as an RFC 3339 time"); };
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!ReadDigits(text, 0, 4, year) || !ExpectChar(text, 4, '-') || !ReadDigits(text, 5, 2, month) ||
+      !ExpectChar(text, 7, '-') || !ReadDigits(text, 8, 2, day) || !ExpectChar(text, 10, 'T', 't') ||
+      !ReadDigits(text, 11, 2, hour) || !ExpectChar(text, 13, ':') || !ReadDigits(text, 14, 2, minute) ||
+      !ExpectChar(text, 16, ':') || !ReadDigits(text, 17, 2, second)) {
+    return bad();
+  }
+  if (month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > DaysInMonth(year, month) || hour > 23 ||
+      minute > 59 || second > 59) {
+    return bad();
+  }
+  std::size_t pos = 19;
+  std::int32_t nanos = 0;
+  if (ExpectChar(text, pos, '.')) {
+    ++pos;
+    int digits = 0;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+      if (++digits > 9) return bad();
+      nanos = nanos * 10 + (text[pos] - '0');
+      ++pos;
+    }
+    if (digits == 0) return bad();
+    for (int i = digits; i < 9; ++i) nanos *= 10;
+  }
+  std::int32_t offset = 0;
+  if (ExpectChar(text, pos, 'Z', 'z')) {
+    ++pos;
+  } else if (ExpectChar(text, pos, '+', '-')) {
+    const int sign = text[pos] == '-' ? -1 : 1;
+    int oh = 0, om = 0;
+    if (!ReadDigits(text, pos + 1, 2, oh) || !ExpectChar(text, pos + 3, ':') || !ReadDigits(text, pos + 4, 2, om) ||
+        oh > 23 || om > 59) {
+      return bad();
+    }
+    offset = sign * (oh * 3600 + om * 60);
+    pos += 6;
+  } else {
+    return bad();
+  }
+  if (pos != text.size()) return bad();
+
+  const std::int64_t local = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  return FromUnix(local - offset, nanos, offset);
+}
+
+std::string Instant::Format() const { return FormatWith(true); }
+std::string Instant::FormatSeconds() const { return FormatWith(false); }
+
+std::string Instant::FormatWith(bool fraction) const {
+  const std::int64_t local = seconds_ + offset_;
+  const std::int64_t days = FloorDiv(local, 86400);
+  const std::int64_t of_day = local - days * 86400;
+  const Civil civil = CivilFromDays(days);
+  std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", civil.year, civil.month, civil.day,
+                                of_day / 3600, of_day / 60 % 60, of_day % 60);
+  if (fraction && nanos_ != 0) {
+    std::string digits = fmt::format("{:09}", nanos_);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    out += '.' + digits;
+  }
+  if (offset_ == 0) {
+    out += 'Z';
+  } else {
+    const int abs = offset_ < 0 ? -offset_ : offset_;
+    out += fmt::format("{}{:02}:{:02}", offset_ < 0 ? '-' : '+', abs / 3600, abs / 60 % 60);
+  }
+  return out;
+}
+
+}  // namespace util

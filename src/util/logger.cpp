@@ -1,0 +1,117 @@
+#include "util/logger.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace util {
+namespace {
+
+constinit Logger g_logger;
+
+bool IsBareLogText(std::string_view text) {
+  for (unsigned char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '/' || c == '@' || c == '^' || c == '+';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void AppendToFile(const std::string& path, std::string_view line) {
+  const std::string dir = std::filesystem::path(path).parent_path().string();
+  if (!dir.empty()) (void)GlobalFs().MkdirAll(dir, 0777);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const std::string complaint = fmt::format("Failed to fire hook: open {}: {}\n", path, std::strerror(errno));
+    WriteAll(STDERR_FILENO, complaint);
+    return;
+  }
+  WriteAll(fd, line);
+  ::close(fd);
+}
+
+std::string FormatTerminalLine(const Instant& time, Level level, std::string_view message) {
+  std::string tag(LevelName(level).substr(0, 4));
+  for (char& c : tag) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return fmt::format("{}[{}] {}\n", tag, time.FormatSeconds(), message);
+}
+
+}  // namespace
+
+std::string_view LevelName(Level level) {
+  switch (level) {
+    case Level::Panic: return "panic";
+    case Level::Fatal: return "fatal";
+    case Level::Error: return "error";
+    case Level::Warning: return "warning";
+    case Level::Info: return "info";
+    case Level::Debug: return "debug";
+    case Level::Trace: return "trace";
+  }
+  return "unknown";
+}
+
+std::string FormatLogFileLine(const Instant& time, Level level, std::string_view message) {
+  std::string line = fmt::format("time=\"{}\" level={}", time.FormatSeconds(), LevelName(level));
+  if (!message.empty()) {
+    line += " msg=";
+    line += IsBareLogText(message) ? std::string(message) : Quote(message);
+  }
+  line += '\n';
+  return line;
+}
+
+void Logger::SetLevel(Level level) {
+  std::lock_guard lock(mu_);
+  threshold_ = level;
+}
+
+void Logger::DiscardOutput() {
+  std::lock_guard lock(mu_);
+  to_stderr_ = false;
+}
+
+void Logger::AddFileHook(std::string path) {
+  std::lock_guard lock(mu_);
+  hook_path_ = std::move(path);
+}
+
+void Logger::Log(Level level, std::string_view message) {
+  std::lock_guard lock(mu_);
+  if (level > threshold_) return;
+  const Instant now = Instant::NowLocal();
+  if (to_stderr_) WriteAll(STDERR_FILENO, FormatTerminalLine(now, level, message));
+  if (!hook_path_.empty()) AppendToFile(hook_path_, FormatLogFileLine(now, level, message));
+}
+
+Logger& GlobalLogger() { return g_logger; }
+
+namespace log {
+
+void Fatal(std::string_view message) {
+  GlobalLogger().Log(Level::Fatal, message);
+  std::exit(1);
+}
+
+}  // namespace log
+}  // namespace util

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "util/instant.hpp"
+
+namespace util {
+
+// Most severe first; an entry is kept when its level is at or above the threshold.
+enum class Level { Panic, Fatal, Error, Warning, Info, Debug, Trace };
+
+std::string_view LevelName(Level level);
+
+// One line of the log file: time="..." level=... msg=... and a line break.
+std::string FormatLogFileLine(const Instant& time, Level level, std::string_view message);
+
+// The process-wide leveled logger. It starts with threshold info, writing to standard
+// error; start-up may switch the output off and add a file that every entry is appended to.
+class Logger {
+ public:
+  constexpr Logger() = default;
+
+  void SetLevel(Level level);
+  void DiscardOutput();
+  // Each entry opens the file for appending, writes one line and closes it again.
+  void AddFileHook(std::string path);
+  void Log(Level level, std::string_view message);
+
+ private:
+  std::mutex mu_;
+  Level threshold_ = Level::Info;
+  bool to_stderr_ = true;
+  std::string hook_path_;
+};
+
+Logger& GlobalLogger();
+
+namespace log {
+
+inline void Error(std::string_view message) { GlobalLogger().Log(Level::Error, message); }
+inline void Warning(std::string_view message) { GlobalLogger().Log(Level::Warning, message); }
+inline void Info(std::string_view message) { GlobalLogger().Log(Level::Info, message); }
+inline void Debug(std::string_view message) { GlobalLogger().Log(Level::Debug, message); }
+// Logs and ends the process with status 1.
+[[noreturn]] void Fatal(std::string_view message);
+
+template <class... Args>
+void Errorf(fmt::format_string<Args...> format, Args&&... args) {
+  Error(fmt::format(format, std::forward<Args>(args)...));
+}
+template <class... Args>
+void Infof(fmt::format_string<Args...> format, Args&&... args) {
+  Info(fmt::format(format, std::forward<Args>(args)...));
+}
+template <class... Args>
+void Debugf(fmt::format_string<Args...> format, Args&&... args) {
+  Debug(fmt::format(format, std::forward<Args>(args)...));
+}
+
+}  // namespace log
+}  // namespace util

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace util {
+
+std::string ToLower(std::string_view text);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// Removes leading and trailing ASCII white space.
+std::string TrimSpace(std::string_view text);
+// Removes leading and trailing white space of any kind Unicode knows.
+std::string TrimUnicodeSpace(std::string_view text);
+std::vector<std::string> Split(std::string_view text, char separator);
+// Double-quoted with backslash escapes for quotes, backslashes, control characters and
+// bytes that are not UTF-8; printable UTF-8 stays as it is.
+std::string Quote(std::string_view text);
+// Decodes one UTF-8 sequence at `pos`: its length, or 0 when it is not well formed.
+std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& rune);
+
+}  // namespace util

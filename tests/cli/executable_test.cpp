@@ -1,0 +1,104 @@
+// Runs the built executable as a user would: a temporary home and working directory, no
+// terminal or a pseudo-terminal.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/run_agent.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using testing_support::AgentEnv;
+using testing_support::Mode;
+using testing_support::ReadFile;
+using testing_support::RunAgent;
+using testing_support::RunAgentOnTerminal;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+struct Account {
+  TempDir home;
+  AgentEnv env{.WorkDir = home.path(), .Vars = {{"HOME", home.path()}}};
+  std::string ConfigDir() const { return home / ".keelcert-agent"; }
+  std::string ConfigFile() const { return home / ".keelcert-agent/manager.json"; }
+};
+
+TEST(Executable, VersionPreparesTheCredentialFile) {
+  Account account;
+  const auto run = RunAgent({"--version"}, account.env);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Stdout, "manager version 0.1.0\n");
+  EXPECT_EQ(ReadFile(account.ConfigFile()), "{}");
+  EXPECT_EQ(Mode(account.ConfigDir()), 0755u);
+  EXPECT_EQ(Mode(account.ConfigFile()), 0600u);
+}
+
+TEST(Executable, ExistingCredentialFileIsLeftUntouched) {
+  Account account;
+  ASSERT_EQ(RunAgent({"-v"}, account.env).ExitCode, 0);
+  WriteFile(account.ConfigFile(), "not even json");
+  ::chmod(account.ConfigFile().c_str(), 0640);
+  EXPECT_EQ(RunAgent({"-v"}, account.env).ExitCode, 0);
+  EXPECT_EQ(ReadFile(account.ConfigFile()), "not even json");
+  EXPECT_EQ(Mode(account.ConfigFile()), 0640u);
+}
+
+TEST(Executable, FailureWithoutTerminalIsOneJsonLineAndStatusZero) {
+  Account account;
+  const auto run = RunAgent({"register"}, account.env);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Stdout, "{\"error\": \"Error: required flag(s) \\\"token\\\", \\\"url\\\" not set\"}\n");
+  EXPECT_EQ(run.Stderr, "");
+  // Without a terminal the log goes to a file under the working directory.
+  const std::string log = ReadFile(account.home / ".keelcert-agent/logs/debug.log");
+  EXPECT_NE(log.find("level=error msg=\"Error executing CLI: required flag(s)"), std::string::npos) << log;
+}
+
+TEST(Executable, FailureOnTerminalIsThePlainLine) {
+  Account account;
+  const auto run = RunAgentOnTerminal({"register"}, account.env);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_NE(run.Stdout.find("Usage:\n  manager register [flags]"), std::string::npos) << run.Stdout;
+  EXPECT_NE(run.Stdout.find("\nError: required flag(s) \"token\", \"url\" not set\n"), std::string::npos)
+      << run.Stdout;
+  EXPECT_EQ(run.Stdout.find("{\"error\""), std::string::npos);
+}
+
+TEST(Executable, LogFilesFollowTheWorkingDirectory) {
+  Account account;
+  TempDir elsewhere;
+  AgentEnv env = account.env;
+  env.WorkDir = elsewhere.path();
+  RunAgent({"cron"}, account.env);
+  RunAgent({"cron", "ignored-word"}, env);
+  EXPECT_NE(ReadFile(account.home / ".keelcert-agent/logs/debug.log"), "");
+  EXPECT_NE(ReadFile(elsewhere / ".keelcert-agent/logs/debug.log"), "");
+}
+
+TEST(Executable, NoArgumentsPrintsHelp) {
+  Account account;
+  const auto run = RunAgent({}, account.env);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Stdout.rfind("Manager CLI allows you to register tokens", 0), 0u);
+  EXPECT_NE(run.Stdout.find("  inspect-panel inspect current environment\n"), std::string::npos);
+}
+
+TEST(Executable, UnpreparableHomeEndsSilentlyWithStatusOne) {
+  Account account;
+  WriteFile(account.home / "file", "");
+  AgentEnv env = account.env;
+  env.Vars["HOME"] = account.home / "file";
+  const auto run = RunAgent({"--version"}, env);
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stdout, "");
+  EXPECT_EQ(run.Stderr, "");
+}
+
+TEST(Executable, ConfigFlagStillPreparesTheDefaultFile) {
+  Account account;
+  RunAgent({"info", "--config", account.home / "other/x.json"}, account.env);
+  EXPECT_EQ(ReadFile(account.ConfigFile()), "{}");
+}
+
+}  // namespace

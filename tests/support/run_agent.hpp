@@ -1,0 +1,28 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct AgentRun {
+  int ExitCode = -1;
+  std::string Stdout{};
+  std::string Stderr{};
+};
+
+struct AgentEnv {
+  std::string WorkDir{};
+  // Replaces the whole environment; PATH is added when missing.
+  std::map<std::string, std::string> Vars{};
+};
+
+// Runs the built executable with no terminal: standard input is an empty pipe.
+AgentRun RunAgent(const std::vector<std::string>& args, const AgentEnv& env);
+
+// Runs it on a fresh pseudo-terminal, which serves as standard input, output and error;
+// everything it writes comes back in Stdout.
+AgentRun RunAgentOnTerminal(const std::vector<std::string>& args, const AgentEnv& env);
+
+}  // namespace testing_support

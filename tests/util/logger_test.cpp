@@ -1,0 +1,36 @@
+#include "util/logger.hpp"
+
+#include <gtest/gtest.h>
+
+namespace util {
+namespace {
+
+TEST(LogFileLine, QuotesMessageUnlessMadeOfPlainCharacters) {
+  const Instant at = Instant::FromUnix(1797295642, 123456789, 3600);  // 2026-12-15T01:47:22+01:00
+  struct Case {
+    const char* message;
+    const char* expected;
+  } cases[] = {
+      {"Opening", R"(time="2026-12-15T01:47:22+01:00" level=debug msg=Opening)"},
+      {"a-b.c_d/e@f^g+h9", R"(time="2026-12-15T01:47:22+01:00" level=debug msg=a-b.c_d/e@f^g+h9)"},
+      {"Opening storage...", R"(time="2026-12-15T01:47:22+01:00" level=debug msg="Opening storage...")"},
+      {"say \"hi\" \\ now", R"(time="2026-12-15T01:47:22+01:00" level=debug msg="say \"hi\" \\ now")"},
+      {"line\nbreak\ttab\x01", R"(time="2026-12-15T01:47:22+01:00" level=debug msg="line\nbreak\ttab\x01")"},
+      {"key=value", R"(time="2026-12-15T01:47:22+01:00" level=debug msg="key=value")"},
+      {"", R"(time="2026-12-15T01:47:22+01:00" level=debug)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(FormatLogFileLine(at, Level::Debug, c.message), std::string(c.expected) + "\n");
+  }
+}
+
+TEST(LogFileLine, NamesEveryLevelInLowerCaseAndUsesZForUtc) {
+  const Instant at = Instant::FromUnix(0);
+  EXPECT_EQ(FormatLogFileLine(at, Level::Warning, "w"), "time=\"1970-01-01T00:00:00Z\" level=warning msg=w\n");
+  EXPECT_EQ(FormatLogFileLine(at, Level::Fatal, "f"), "time=\"1970-01-01T00:00:00Z\" level=fatal msg=f\n");
+  EXPECT_EQ(FormatLogFileLine(at, Level::Panic, "p"), "time=\"1970-01-01T00:00:00Z\" level=panic msg=p\n");
+}
+
+}  // namespace
+}  // namespace util
