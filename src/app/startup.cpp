@@ -1,5 +1,6 @@
 #include "app/startup.hpp"
 
+#include "adapters/interactive/factory.hpp"
 #include "cli/root.hpp"
 #include "config/bootstrap.hpp"
 #include "util/debug.hpp"
@@ -28,8 +29,11 @@ void SetUpLogger() {
   logger.SetLevel(util::Level::Debug);
 }
 
+void InitAdapterInstances() { adapters::interactive::InitInteractive(); }
+
 void RunStartup() {
   util::InitDebugSwitches();
+  InitAdapterInstances();
   cli::InitCommandTree();
   config::Bootstrap();
   SetUpLogger();

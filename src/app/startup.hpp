@@ -3,8 +3,11 @@
 namespace app {
 
 // Everything the process prepares before it looks at its arguments, in a fixed order:
-// debug switches, command tree and credential-file location, configuration store, logger.
+// debug switches, adapters' process-wide values, command tree and credential-file location, configuration store, logger.
 void RunStartup();
+
+// The process-wide values of the adapters: consoles and their factory.
+void InitAdapterInstances();
 
 // Threshold, destination and log file of the process-wide logger.
 void SetUpLogger();

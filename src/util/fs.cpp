@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -15,6 +16,29 @@ constinit const Fs g_fs{};
 
 Err SysErr(const std::string& op, const std::string& path, int err) {
   return Err::Make(op + " " + path + ": " + std::strerror(err));
+}
+
+Status WriteAllTo(int fd, const std::string& path, const std::string& content) {
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(SysErr("write", path, errno));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Status SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(SysErr("open", dir, errno));
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) return std::unexpected(SysErr("sync", dir, err));
+  return {};
 }
 
 }  // namespace
@@ -62,19 +86,27 @@ Result<std::string> Fs::ReadFile(const std::string& path) const {
 Status Fs::WriteFile(const std::string& path, const std::string& content, mode_t mode) const {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return std::unexpected(SysErr("open", path, errno));
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(SysErr("write", path, err));
-    }
-    written += static_cast<std::size_t>(n);
+  Status written = WriteAllTo(fd, path, content);
+  if (::close(fd) != 0 && written) return std::unexpected(SysErr("close", path, errno));
+  return written;
+}
+
+Status Fs::WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) const {
+  const std::filesystem::path target(path);
+  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+  std::string temp = dir + "/." + target.filename().string() + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return std::unexpected(SysErr("create temporary file in", dir, errno));
+  Status done = WriteAllTo(fd, temp, content);
+  if (done && ::fchmod(fd, mode) != 0) done = std::unexpected(SysErr("chmod", temp, errno));
+  if (done && ::fsync(fd) != 0) done = std::unexpected(SysErr("sync", temp, errno));
+  if (::close(fd) != 0 && done) done = std::unexpected(SysErr("close", temp, errno));
+  if (done && ::rename(temp.c_str(), path.c_str()) != 0) done = std::unexpected(SysErr("rename", temp, errno));
+  if (!done) {
+    ::unlink(temp.c_str());
+    return done;
   }
-  if (::close(fd) != 0) return std::unexpected(SysErr("close", path, errno));
-  return {};
+  return SyncDirectory(dir);
 }
 
 Status Fs::RemoveAll(const std::string& path) const {

@@ -19,6 +19,9 @@ class Fs {
   Result<std::string> ReadFile(const std::string& path) const;
   // Creates the file with `mode` when missing, otherwise truncates it in place.
   Status WriteFile(const std::string& path, const std::string& content, mode_t mode) const;
+  // Replaces the file as a whole or not at all: a temporary file beside it is written with
+  // `mode`, flushed to disk and renamed over it, then the directory is flushed.
+  Status WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) const;
   // Removes a file or a whole tree; a path that does not exist is no error.
   Status RemoveAll(const std::string& path) const;
 };

@@ -101,4 +101,30 @@ TEST(Executable, ConfigFlagStillPreparesTheDefaultFile) {
   EXPECT_EQ(ReadFile(account.ConfigFile()), "{}");
 }
 
+TEST(Executable, InfoOnAFreshAccountStopsAtTheMissingUrl) {
+  Account account;
+  const auto run = RunAgent({"info"}, account.env);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Stdout, "Error: Could not get vendor URL\n{\"error\": \"Error: vendor url not found\"}\n");
+  // Close rewrote the file: the start-up defaults are in it, and it stays private.
+  const std::string written = ReadFile(account.ConfigFile());
+  EXPECT_NE(written.find("\"defaultcountryname\": \"US\""), std::string::npos) << written;
+  EXPECT_NE(written.find("\"url\": \"https://localhost/api/v1/certdesk/\""), std::string::npos) << written;
+  EXPECT_EQ(Mode(account.ConfigFile()), 0600u);
+}
+
+TEST(Executable, InfoAfterRegistrationListsWhatIsStored) {
+  Account account;
+  ASSERT_EQ(RunAgent({"-v"}, account.env).ExitCode, 0);
+  WriteFile(account.ConfigFile(),
+            R"({"vendor":{"url":"https://p.example/api","credentials":"tok"},"panel":{"credentials":"cp"}})");
+  const auto run = RunAgent({"info"}, account.env);
+  EXPECT_EQ(run.Stdout,
+            "Vendor URL: https://p.example/api\nControl panel credentials found\nVendor credentials found\n"
+            "Manager is ready\n");
+  const auto on_terminal = RunAgentOnTerminal({"info", "--config", account.home / "missing/dir/x.json"}, account.env);
+  EXPECT_NE(on_terminal.Stdout.find("\u274C Could not get vendor URL\n"), std::string::npos) << on_terminal.Stdout;
+  EXPECT_NE(on_terminal.Stdout.find("Error: vendor url not found\n"), std::string::npos);
+}
+
 }  // namespace
