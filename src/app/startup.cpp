@@ -1,5 +1,7 @@
 #include "app/startup.hpp"
 
+#include "adapters/control_panel/registry.hpp"
+#include "adapters/cron/crontab_manager.hpp"
 #include "adapters/interactive/factory.hpp"
 #include "cli/root.hpp"
 #include "config/bootstrap.hpp"
@@ -29,7 +31,11 @@ void SetUpLogger() {
   logger.SetLevel(util::Level::Debug);
 }
 
-void InitAdapterInstances() { adapters::interactive::InitInteractive(); }
+void InitAdapterInstances() {
+  adapters::control_panel::InitRegistry();
+  adapters::interactive::InitInteractive();
+  adapters::cron::InitSystemCronTab();
+}
 
 void RunStartup() {
   util::InitDebugSwitches();

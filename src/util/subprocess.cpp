@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "util/sigpipe.hpp"
 
 extern char** environ;
 
@@ -98,13 +99,12 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::stri
     return Fail("exec " + argv[0] + ": " + std::strerror(spawn_error));
   }
 
-  // A child that exits without reading its input must not kill us with SIGPIPE.
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, &previous);
   ProcessOutput output;
-  Status pumped = Pump(in->write, input, out->read, err->read, output);
-  ::sigaction(SIGPIPE, &previous, nullptr);
+  Status pumped = [&] {
+    // A child that exits without reading its input must not end this process.
+    SigpipeIgnored guard;
+    return Pump(in->write, input, out->read, err->read, output);
+  }();
   for (int* fd : {&in->write, &out->read, &err->read}) CloseFd(*fd);
 
   int status = 0;

@@ -15,26 +15,27 @@ TEST(ModelsJson, CertificateWithoutReferencesHasNullMembers) {
 }
 
 TEST(ModelsJson, RecordsKeepDeclarationOrderAndTheirInstants) {
-  auto provider = std::make_shared<ProviderSSLInfo>(ProviderSSLInfo{
-      .Id = "0b6b5a7e-1c3f-4a51-9a61-3d2f6a1b2c3d",
-      .InstallationId = "inst-1",
-      .Domains = std::vector<std::string>{"example.com", "www.example.com"},
-      .Issuer = "Test CA",
-      .Expires = *util::Instant::Parse("2027-03-15T10:00:00.250+02:00"),
-      .State = kStateCertificateIssued,
-      .SerialNumber = "01",
-      .ModulusSha1 = "abc"});
+  auto provider = std::make_shared<ProviderSSLInfo>(
+      ProviderSSLInfo{.Id = "0b6b5a7e-1c3f-4a51-9a61-3d2f6a1b2c3d",
+                      .InstallationId = "inst-1",
+                      .Domains = std::vector<std::string>{"example.com", "www.example.com"},
+                      .Issuer = "Test CA",
+                      .Expires = *util::Instant::Parse("2027-03-15T10:00:00.250+02:00"),
+                      .State = kStateCertificateIssued,
+                      .SerialNumber = "01",
+                      .ModulusSha1 = "abc"});
   auto panel = std::make_shared<ControlPanelSSLInfo>(ControlPanelSSLInfo{
       .Id = "p1", .Subject = "CN=example.com", .Expires = *util::Instant::Parse("2027-01-01T00:00:00Z")});
-  const TheCertificate cert{.Domain = "example.com", .ControlPanelCertificateInfo = panel,
-                            .VendorCertificateInfo = provider};
-  EXPECT_EQ(util::json::DumpHtmlSafe(ToJson(cert)),
-            R"({"domain":"example.com",)"
-            R"("panelCertificateInfo":{"id":"p1","subject":"CN=example.com","issuer":"",)"
-            R"("notBefore":"0001-01-01T00:00:00Z","expires":"2027-01-01T00:00:00Z","serialNumber":"","modulusSha1":""},)"
-            R"("providerCertificateInfo":{"id":"0b6b5a7e-1c3f-4a51-9a61-3d2f6a1b2c3d","installationId":"inst-1",)"
-            R"("domains":["example.com","www.example.com"],"issuer":"Test CA","expires":"2027-03-15T10:00:00.25+02:00",)"
-            R"("state":"Certificate Issued","notBefore":"0001-01-01T00:00:00Z","serialNumber":"01","modulusSha1":"abc"}})");
+  const TheCertificate cert{
+      .Domain = "example.com", .ControlPanelCertificateInfo = panel, .VendorCertificateInfo = provider};
+  EXPECT_EQ(
+      util::json::DumpHtmlSafe(ToJson(cert)),
+      R"({"domain":"example.com",)"
+      R"("panelCertificateInfo":{"id":"p1","subject":"CN=example.com","issuer":"",)"
+      R"("notBefore":"0001-01-01T00:00:00Z","expires":"2027-01-01T00:00:00Z","serialNumber":"","modulusSha1":""},)"
+      R"("providerCertificateInfo":{"id":"0b6b5a7e-1c3f-4a51-9a61-3d2f6a1b2c3d","installationId":"inst-1",)"
+      R"("domains":["example.com","www.example.com"],"issuer":"Test CA","expires":"2027-03-15T10:00:00.25+02:00",)"
+      R"("state":"Certificate Issued","notBefore":"0001-01-01T00:00:00Z","serialNumber":"01","modulusSha1":"abc"}})");
 }
 
 TEST(ModelsJson, DomainsAbsentIsNullAndEmptyIsAnArray) {

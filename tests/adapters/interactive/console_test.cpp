@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <poll.h>
+#include <pty.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -75,8 +74,8 @@ TEST(CLIInteractive, ConfirmationAnswers) {
   struct Case {
     const char* keys;
     bool answer;
-  } cases[] = {{"Y\r", true}, {"yes\r", true}, {"YeS\r", true}, {"n\r", false}, {"No\r", false}, {"\r", false},
-               {"maybe\ry\r", true}};
+  } cases[] = {{"Y\r", true},   {"yes\r", true}, {"YeS\r", true},     {"n\r", false},
+               {"No\r", false}, {"\r", false},   {"maybe\ry\r", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Terminal terminal;
@@ -110,7 +109,9 @@ TEST(CLIInteractive, SecretIsNeverEchoedAndFreeTextIs) {
   EXPECT_NE(screen.find("cPanel API token:"), std::string::npos);
   EXPECT_EQ(screen.find("s3cr3t"), std::string::npos) << screen;
 
-  terminal.Type("plain answx\x7f" "er\r");
+  terminal.Type(
+      "plain answx\x7f"
+      "er\r");
   auto input = terminal.Console().AskForInput("Name:");
   ASSERT_TRUE(input.has_value());
   EXPECT_EQ(*input, "plain answer");

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "util/err.hpp"
+
+namespace adapters::redirect {
+
+// Puts `rule` at the top of the file unless the file already holds it exactly; a missing
+// file is created (0644 under the process's mask) holding just the rule.
+util::Status AddRuleToFile(const std::string& path, const std::string& rule);
+
+// Removes every exact copy of `rule`; a missing file is left missing.
+util::Status RemoveRuleFromFile(const std::string& path, const std::string& rule);
+
+}  // namespace adapters::redirect
