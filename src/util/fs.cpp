@@ -109,6 +109,11 @@ Status Fs::WriteFileAtomic(const std::string& path, const std::string& content, 
   return SyncDirectory(dir);
 }
 
+Status Fs::Remove(const std::string& path) const {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(SysErr("remove", path, errno));
+  return {};
+}
+
 Status Fs::RemoveAll(const std::string& path) const {
   std::error_code ec;
   std::filesystem::remove_all(path, ec);

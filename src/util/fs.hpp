@@ -22,6 +22,8 @@ class Fs {
   // Replaces the file as a whole or not at all: a temporary file beside it is written with
   // `mode`, flushed to disk and renamed over it, then the directory is flushed.
   Status WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) const;
+  // Removes one file (not a directory); a file that does not exist is no error.
+  Status Remove(const std::string& path) const;
   // Removes a file or a whole tree; a path that does not exist is no error.
   Status RemoveAll(const std::string& path) const;
 };

@@ -1,24 +1,15 @@
 #pragma once
 
-#include <string>
+// The structured error record lives with the domain model so that services can build it;
+// this is where the output side looks for it.
 
-#include "util/err.hpp"
+#include "core/models/error.hpp"
 
 namespace adapters::errors {
 
-// A failure with a stable code for whoever reads the agent's output. Its text is the
-// message alone. It depends on nothing, so services may build it.
-struct Error {
-  std::string Message{};
-  std::string Code{};
-};
-
-inline constexpr const char* kCodeVendorNoCredentials = "vendor.noCredentials";
-inline constexpr const char* kCodePanelNoCredentials = "panel.noCredentials";
-
-// An error value carrying the record; its text is the message.
-inline util::Err NewError(const std::string& message, const std::string& code) {
-  return util::Err::WithPayload(Error{message, code}, message);
-}
+using Error = core::models::Error;
+using core::models::kCodePanelNoCredentials;
+using core::models::kCodeVendorNoCredentials;
+using core::models::NewError;
 
 }  // namespace adapters::errors

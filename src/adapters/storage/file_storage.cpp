@@ -1,9 +1,6 @@
 #include "adapters/storage/file_storage.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 #include "util/fs.hpp"
 
@@ -59,10 +56,7 @@ util::Status FileStorage::Destroy() {
   std::lock_guard lock(mu);
   const std::string dir = DirectoryOf(filePath);
   if (std::filesystem::path(dir).filename() == kAgentDirName) return util::GlobalFs().RemoveAll(dir);
-  if (::unlink(filePath.c_str()) != 0 && errno != ENOENT) {
-    return util::Fail("remove " + filePath + ": " + std::strerror(errno));
-  }
-  return {};
+  return util::GlobalFs().Remove(filePath);
 }
 
 util::Result<std::string> FileStorage::Get(const char* key, const char* not_found) {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace core::services {
+
+inline constexpr const char* kCronSchedule = "30 * * * *";
+
+// The scheduled job's command for the agent at `executable`: "<path> cron". A path holding
+// anything a shell would interpret is single-quoted, so the job cannot run something else.
+std::string AgentCronCommand(const std::string& executable);
+
+}  // namespace core::services
