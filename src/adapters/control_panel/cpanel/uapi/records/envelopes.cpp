@@ -61,8 +61,9 @@ util::Status UAPIResponse::DecodeJson(std::string_view text) {
     f.Int("apiversion", r.APIVersion)
         .Text("module", r.Module)
         .Text("func", r.Func)
-        .Member("result",
-                [&](const Json& value) { return FillV3(*util::json::RawMemberText(text, "result"), value, r.Result); });
+        .Member("result", [&](const Json& value) {
+          return FillV3(util::json::RawMemberText(text, "result").value_or("null"), value, r.Result);
+        });
   });
 }
 
@@ -76,7 +77,7 @@ util::Status APIV2Result::DecodeJson(std::string_view text) {
   if (!parsed) return std::unexpected(parsed.error());
   return DecodeObject(*parsed, "APIV2Result", *this, [&](Fields& f, APIV2Result& r) {
     f.Member("cpanelresult", [&](const Json& value) {
-      return FillV2(*util::json::RawMemberText(text, "cpanelresult"), value, r.CpanelResult);
+      return FillV2(util::json::RawMemberText(text, "cpanelresult").value_or("null"), value, r.CpanelResult);
     });
   });
 }
