@@ -9,15 +9,72 @@
 namespace util::json {
 namespace {
 
-Err TypeMismatch(const Json& value, std::string_view name, std::string_view want) {
-  return Err::Make(fmt::format("json: cannot unmarshal {} into field {} of type {}", value.type_name(),
-                               Quote(name), want));
-}
-
 // Looks a member up and filters out JSON null, which every reader treats as "leave alone".
 const Json* FindValue(const Json& object, std::string_view name) {
   const Json* value = FindMember(object, name);
   return value != nullptr && !value->is_null() ? value : nullptr;
+}
+
+bool FitsInt64(const Json& value) {
+  return value.is_number_integer() &&
+         (!value.is_number_unsigned() || value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX));
+}
+
+bool FitsString(const Json& value) { return value.is_string(); }
+
+template <class T>
+Status ReadMap(const Json& object, std::string_view name, std::map<std::string, T>& out, bool (*fits)(const Json&),
+               std::string_view want) {
+  const Json* value = FindValue(object, name);
+  if (value == nullptr) return {};
+  if (!value->is_object()) return std::unexpected(TypeMismatch(*value, name, fmt::format("map[string]{}", want)));
+  std::map<std::string, T> items;
+  for (auto it = value->begin(); it != value->end(); ++it) {
+    if (it.value().is_null()) {
+      items[it.key()] = T{};
+    } else if (fits(it.value())) {
+      items[it.key()] = it.value().template get<T>();
+    } else {
+      return std::unexpected(TypeMismatch(it.value(), name, want));
+    }
+  }
+  out = std::move(items);
+  return {};
+}
+
+// Scanners over text already known to be valid JSON; each returns the index just past
+// what it skipped, and stops at the end of the text rather than run past it.
+std::size_t SkipSpace(std::string_view text, std::size_t i) {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  return i;
+}
+
+std::size_t SkipString(std::string_view text, std::size_t i) {
+  for (++i; i < text.size() && text[i] != '"'; ++i) {
+    if (text[i] == '\\') ++i;
+  }
+  return i < text.size() ? i + 1 : i;
+}
+
+std::size_t SkipValue(std::string_view text, std::size_t i) {
+  if (i >= text.size()) return i;
+  if (text[i] == '"') return SkipString(text, i);
+  if (text[i] != '{' && text[i] != '[') {
+    while (i < text.size() && std::string_view(",}] \t\r\n").find(text[i]) == std::string_view::npos) ++i;
+    return i;
+  }
+  int depth = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"') {
+      i = SkipString(text, i);
+      continue;
+    }
+    if (c == '{' || c == '[') ++depth;
+    if ((c == '}' || c == ']') && --depth == 0) return i + 1;
+    ++i;
+  }
+  return i;
 }
 
 std::string EscapeHtml(const std::string& dumped) {
@@ -53,6 +110,11 @@ Result<Json> Parse(std::string_view text) {
   }
 }
 
+Err TypeMismatch(const Json& value, std::string_view name, std::string_view want) {
+  return Err::Make(
+      fmt::format("json: cannot unmarshal {} into field {} of type {}", value.type_name(), Quote(name), want));
+}
+
 const Json* FindMember(const Json& object, std::string_view name) {
   if (!object.is_object()) return nullptr;
   if (auto it = object.find(name); it != object.end()) return &*it;
@@ -73,10 +135,7 @@ Status ReadString(const Json& object, std::string_view name, std::string& out) {
 Status ReadInt(const Json& object, std::string_view name, std::int64_t& out) {
   const Json* value = FindValue(object, name);
   if (value == nullptr) return {};
-  const bool fits = value->is_number_integer() &&
-                    (!value->is_number_unsigned() ||
-                     value->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX));
-  if (fits) {
+  if (FitsInt64(*value)) {
     out = value->get<std::int64_t>();
     return {};
   }
@@ -119,6 +178,47 @@ std::optional<Json> ReadRaw(const Json& object, std::string_view name) {
   const Json* value = FindMember(object, name);
   if (value == nullptr) return std::nullopt;
   return *value;
+}
+
+Status ReadOptionalString(const Json& object, std::string_view name, std::optional<std::string>& out) {
+  std::string text;
+  if (auto read = ReadString(object, name, text); !read) return read;
+  if (FindValue(object, name) != nullptr) out = std::move(text);
+  return {};
+}
+
+Status ReadStringMap(const Json& object, std::string_view name, std::map<std::string, std::string>& out) {
+  return ReadMap(object, name, out, FitsString, "string");
+}
+
+Status ReadIntMap(const Json& object, std::string_view name, std::map<std::string, std::int64_t>& out) {
+  return ReadMap(object, name, out, FitsInt64, "int64");
+}
+
+std::optional<std::string_view> RawMemberText(std::string_view object_text, std::string_view name) {
+  std::size_t i = SkipSpace(object_text, 0);
+  if (i >= object_text.size() || object_text[i] != '{') return std::nullopt;
+  // Collected the way the parser stores an object (sorted, a later duplicate wins), so
+  // that the lookup below picks the same member as FindMember does on the parsed value.
+  std::map<std::string, std::string_view> members;
+  i = SkipSpace(object_text, i + 1);
+  while (i < object_text.size() && object_text[i] == '"') {
+    const std::size_t key_end = SkipString(object_text, i);
+    const std::string_view key_token = object_text.substr(i, key_end - i);
+    auto key = Parse(key_token);
+    i = SkipSpace(object_text, key_end);
+    if (!key || !key->is_string() || i >= object_text.size() || object_text[i] != ':') return std::nullopt;
+    const std::size_t value_start = SkipSpace(object_text, i + 1);
+    const std::size_t value_end = SkipValue(object_text, value_start);
+    members[key->get<std::string>()] = object_text.substr(value_start, value_end - value_start);
+    i = SkipSpace(object_text, value_end);
+    if (i < object_text.size() && object_text[i] == ',') i = SkipSpace(object_text, i + 1);
+  }
+  if (auto it = members.find(std::string(name)); it != members.end()) return it->second;
+  for (const auto& [key, value] : members) {
+    if (EqualsIgnoreCase(key, name)) return value;
+  }
+  return std::nullopt;
 }
 
 std::string DumpHtmlSafe(const Json& value, int indent) {

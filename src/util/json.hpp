@@ -5,9 +5,9 @@
 // case; unknown members are ignored; JSON null leaves the field as it was; a value of the
 // wrong JSON type fails the whole decode.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +34,19 @@ Status ReadInstant(const Json& object, std::string_view name, Instant& out);
 Status ReadStringList(const Json& object, std::string_view name, std::optional<std::vector<std::string>>& out);
 // Keeps "missing" (absent) apart from JSON null (a null value).
 std::optional<Json> ReadRaw(const Json& object, std::string_view name);
+// A missing or null member leaves `out` absent.
+Status ReadOptionalString(const Json& object, std::string_view name, std::optional<std::string>& out);
+// Objects whose every member holds text, respectively an integer.
+Status ReadStringMap(const Json& object, std::string_view name, std::map<std::string, std::string>& out);
+Status ReadIntMap(const Json& object, std::string_view name, std::map<std::string, std::int64_t>& out);
+
+// The reader's error for a value of the wrong JSON type, for decoders built on these helpers.
+Err TypeMismatch(const Json& value, std::string_view name, std::string_view want);
+
+// The text of a member's value exactly as it stands in `object_text`, byte for byte:
+// absent when `object_text` is no object or has no such member, "null" for JSON null.
+// Names match as in FindMember. `object_text` must be valid JSON (parse it first).
+std::optional<std::string_view> RawMemberText(std::string_view object_text, std::string_view name);
 
 // Compact text with <, > and & escaped as \u003c, \u003e, \u0026; invalid UTF-8 is replaced.
 // A non-negative `indent` writes members on lines of their own, indented by that many spaces.

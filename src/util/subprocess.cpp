@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "util/sigpipe.hpp"
+#include "util/text.hpp"
 
 extern char** environ;
 
@@ -32,16 +33,24 @@ Result<Pipe> MakePipe() {
   return Pipe{fds[0], fds[1]};
 }
 
-// Feeds `input` and drains both outputs until every stream is closed.
-Status Pump(int& in_fd, std::string_view input, int& out_fd, int& err_fd, ProcessOutput& output) {
+// Feeds `input` and drains both outputs until every stream is closed, or until `cancel_fd`
+// becomes readable: then the child's process group is killed and the pump stops at once,
+// since something the child started might keep the pipes open.
+Status Pump(int& in_fd, std::string_view input, int& out_fd, int& err_fd, int cancel_fd, pid_t pid,
+            ProcessOutput& output) {
   std::size_t fed = 0;
   if (input.empty()) CloseFd(in_fd);
   char buffer[16384];
   while (in_fd >= 0 || out_fd >= 0 || err_fd >= 0) {
-    pollfd fds[3] = {{in_fd, POLLOUT, 0}, {out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-    if (::poll(fds, 3, -1) < 0) {
+    pollfd fds[4] = {{in_fd, POLLOUT, 0}, {out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {cancel_fd, POLLIN, 0}};
+    if (::poll(fds, 4, -1) < 0) {
       if (errno == EINTR) continue;
       return Fail(std::string("poll: ") + std::strerror(errno));
+    }
+    if (cancel_fd >= 0 && fds[3].revents != 0) {
+      ::kill(-pid, SIGKILL);
+      output.Cancelled = true;
+      return {};
     }
     if (in_fd >= 0 && fds[0].revents != 0) {
       const ssize_t n = ::write(in_fd, input.data() + fed, input.size() - fed);
@@ -66,7 +75,13 @@ Status Pump(int& in_fd, std::string_view input, int& out_fd, int& err_fd, Proces
 }  // namespace
 
 Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::string_view input) {
+  return RunProcess(argv, input, CancelToken{});
+}
+
+Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::string_view input,
+                                 const CancelToken& cancel) {
   if (argv.empty()) return Fail("no program given");
+  if (cancel.Cancelled()) return Fail("not started: cancelled");
   auto in = MakePipe();
   if (!in) return std::unexpected(in.error());
   auto out = MakePipe();
@@ -88,9 +103,19 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::stri
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
+  // A cancellable child leads a process group of its own, so that one kill reaches
+  // whatever it started as well.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (cancel.Fd() >= 0) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
+
   pid_t pid = -1;
-  const int spawn_error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int spawn_error = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   ::close(in->read);
   ::close(out->write);
   ::close(err->write);
@@ -103,7 +128,7 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::stri
   Status pumped = [&] {
     // A child that exits without reading its input must not end this process.
     SigpipeIgnored guard;
-    return Pump(in->write, input, out->read, err->read, output);
+    return Pump(in->write, input, out->read, err->read, cancel.Fd(), pid, output);
   }();
   for (int* fd : {&in->write, &out->read, &err->read}) CloseFd(*fd);
 
@@ -113,7 +138,20 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::stri
   }
   if (!pumped) return std::unexpected(pumped.error());
   output.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  output.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return output;
+}
+
+std::string DescribeExit(const ProcessOutput& output) {
+  std::string text;
+  if (output.Signal != 0) {
+    const char* name = ::strsignal(output.Signal);
+    text = "signal: " + ToLower(name != nullptr ? name : std::to_string(output.Signal));
+  } else {
+    text = "exit status " + std::to_string(output.ExitCode);
+  }
+  if (output.Cancelled) text += " (cancelled)";
+  return text;
 }
 
 }  // namespace util

@@ -61,6 +61,50 @@ TEST(JsonRead, RawMembersKeepMissingApartFromNull) {
   EXPECT_EQ(ReadRaw(doc, "meta")->dump(), R"({"a":1})");
 }
 
+TEST(JsonRead, RawMemberTextIsTheValueByteForByte) {
+  const char* text = R"( { "data" : {"a" : 1.50, "s":"}\"]"} , "Meta":[1, [2]],"n":null, "x":-1e2,
+                          "k\u0065y":"escaped" , "DATA":7 } )";
+  ASSERT_TRUE(Parse(text));
+  EXPECT_EQ(RawMemberText(text, "data"), R"({"a" : 1.50, "s":"}\"]"})");
+  EXPECT_EQ(RawMemberText(text, "meta"), "[1, [2]]");
+  EXPECT_EQ(RawMemberText(text, "n"), "null");
+  EXPECT_EQ(RawMemberText(text, "X"), "-1e2");
+  EXPECT_EQ(RawMemberText(text, "key"), R"("escaped")");
+  EXPECT_EQ(RawMemberText(text, "dAta"), "7");  // no exact match: the first one ignoring case, as FindMember
+  EXPECT_EQ(RawMemberText(text, "missing"), std::nullopt);
+  EXPECT_EQ(RawMemberText("[1]", "data"), std::nullopt);
+  EXPECT_EQ(RawMemberText("{}", "data"), std::nullopt);
+  // A later duplicate wins, as in the parsed value.
+  EXPECT_EQ(RawMemberText(R"({"a":1,"a":2})", "a"), "2");
+  EXPECT_EQ(FindMember(Doc(R"({"a":1,"a":2})"), "a")->dump(), "2");
+}
+
+TEST(JsonRead, DottedNamesAreSingleMembers) {
+  std::string out;
+  ASSERT_TRUE(
+      ReadString(Doc(R"({"subject":{"commonName":"nested"},"Subject.CommonName":"flat"})"), "subject.commonName", out));
+  EXPECT_EQ(out, "flat");
+}
+
+TEST(JsonRead, OptionalTextAndMaps) {
+  std::optional<std::string> text;
+  ASSERT_TRUE(ReadOptionalString(Doc(R"({"t":null})"), "t", text));
+  EXPECT_FALSE(text.has_value());
+  ASSERT_TRUE(ReadOptionalString(Doc(R"({"t":""})"), "t", text));
+  EXPECT_EQ(text, "");
+  EXPECT_FALSE(ReadOptionalString(Doc(R"({"t":3})"), "t", text));
+
+  std::map<std::string, std::int64_t> ints;
+  ASSERT_TRUE(ReadIntMap(Doc(R"({"m":{"a":1,"b":null}})"), "m", ints));
+  EXPECT_EQ(ints, (std::map<std::string, std::int64_t>{{"a", 1}, {"b", 0}}));
+  EXPECT_FALSE(ReadIntMap(Doc(R"({"m":{"a":1.5}})"), "m", ints));
+  EXPECT_FALSE(ReadIntMap(Doc(R"({"m":[1]})"), "m", ints));
+  std::map<std::string, std::string> texts;
+  ASSERT_TRUE(ReadStringMap(Doc(R"({"m":{"a":"x"}})"), "m", texts));
+  EXPECT_EQ(texts.at("a"), "x");
+  EXPECT_FALSE(ReadStringMap(Doc(R"({"m":{"a":1}})"), "m", texts));
+}
+
 TEST(JsonWrite, EscapesHtmlCharactersAndReplacesInvalidUtf8) {
   Json doc = {{"m", "<a href=\"x\">&</a>\xE2\x80\xA8"}, {"bad", "a\xFF"}};
   EXPECT_EQ(DumpHtmlSafe(doc), R"({"bad":"a)"

@@ -1,0 +1,119 @@
+#include "adapters/control_panel/cpanel/uapi/calls.hpp"
+
+#include "util/form_encoding.hpp"
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace adapters::control_panel::cpanel::uapi {
+namespace {
+
+std::string Raw(std::string_view name, std::string_view value) { return std::string(name) + "=" + std::string(value); }
+
+std::string Encoded(std::string_view name, std::string_view value) {
+  return std::string(name) + "=" + util::FormEncode(value);
+}
+
+// The web interface encodes every value; the tools take it raw unless told otherwise.
+std::string Param(Transport transport, std::string_view name, std::string_view value) {
+  return transport == Transport::Web ? Encoded(name, value) : Raw(name, value);
+}
+
+std::string Join(const std::vector<std::string>& items, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += separator;
+    out += items[i];
+  }
+  return out;
+}
+
+Call Uapi(std::string module, std::string function, std::vector<std::string> params = {}) {
+  return Call{
+      .Version = kUAPI, .Module = std::move(module), .Function = std::move(function), .Params = std::move(params)};
+}
+
+Call Cron(std::string function, std::vector<std::string> params = {}) {
+  return Call{.Version = kCPAPI2, .Module = "Cron", .Function = std::move(function), .Params = std::move(params)};
+}
+
+}  // namespace
+
+bool RepliesWithSecret(std::string_view module, std::string_view function) {
+  // Letter case is ignored so that a differently written call through RunAPICommand is masked too.
+  return (util::EqualsIgnoreCase(module, "SSL") && util::EqualsIgnoreCase(function, "generate_key")) ||
+         (util::EqualsIgnoreCase(module, "Tokens") && util::EqualsIgnoreCase(function, "create_full_access"));
+}
+
+namespace calls {
+
+Call AddJob(const records::CronJob& cron, Transport transport) {
+  std::vector<std::string> expression = cron.AsApiExpression();
+  if (transport == Transport::Web) return Cron("add_line", {Join(expression, "&")});
+  return Cron("add_line", std::move(expression));
+}
+
+Call ListJobs() { return Cron("listcron"); }
+
+Call RemoveJob(const records::CronJob& cron) { return Cron("remove_line", {"line=" + std::to_string(cron.LineKey)}); }
+
+Call ListAllDomains() { return Uapi("DomainInfo", "list_domains"); }
+
+Call DomainInfo(const std::string& domain, Transport transport) {
+  return Uapi("DomainInfo", "single_domain_data", {Param(transport, "domain", domain)});
+}
+
+Call CurrentlyInstalledOnDomainCertificate(const std::string& domain, Transport transport) {
+  return Uapi("SSL", "installed_host", {Param(transport, "domain", domain)});
+}
+
+Call GenerateCertificateSigningRequest(const std::vector<std::string>& domains, const std::string& keyId,
+                                       const std::string& countryName, const std::string& localityName,
+                                       const std::string& organizationName, const std::string& stateOrProvinceName,
+                                       Transport transport) {
+  std::vector<std::string> params{
+      Param(transport, "domains", Join(domains, ",")),
+      Param(transport, "countryName", countryName),
+      Param(transport, "localityName", localityName),
+      Param(transport, "organizationName", organizationName),
+      Param(transport, "stateOrProvinceName", stateOrProvinceName),
+  };
+  // The web interface gets the key first, the tool gets it last.
+  if (transport == Transport::Web) {
+    params.insert(params.begin(), Param(transport, "key_id", keyId));
+  } else {
+    params.push_back(Param(transport, "key_id", keyId));
+  }
+  return Uapi("SSL", "generate_csr", std::move(params));
+}
+
+Call GeneratePrivateKey() { return Uapi("SSL", "generate_key"); }
+
+Call GetUserInformation() { return Uapi("User", "get_user_information"); }
+
+Call InstallSSLOnDomain(const std::string& domain, const std::string& certificate, const std::string& key,
+                        const std::string& chain, Transport transport) {
+  // The PEM texts are form-encoded for the tool as well; only the domain differs.
+  return Uapi("SSL", "install_ssl",
+              {Param(transport, "domain", domain), Encoded("cert", certificate), Encoded("cabundle", chain),
+               Encoded("key", key)});
+}
+
+Call ListSSLPrivateKeys() { return Uapi("SSL", "list_keys"); }
+
+Call GetSSLCertificates() { return Uapi("SSL", "list_certs"); }
+
+Call SaveFileContent(const std::string& filename, const std::string& content, const std::string& targetDir,
+                     Transport transport) {
+  return Uapi(
+      "Fileman", "save_file_content",
+      {Param(transport, "dir", targetDir), Param(transport, "file", filename), Param(transport, "content", content)});
+}
+
+Call RevokeApiToken() { return Uapi("Tokens", "revoke", {Raw("name", kTokenName)}); }
+
+Call CreateApiToken() { return Uapi("Tokens", "create_full_access", {Raw("name", kTokenName)}); }
+
+util::Status PrepareTargetDir(const std::string& targetDir) { return util::GlobalFs().MkdirAll(targetDir, 0755); }
+
+}  // namespace calls
+}  // namespace adapters::control_panel::cpanel::uapi

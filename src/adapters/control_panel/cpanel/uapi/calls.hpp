@@ -1,0 +1,63 @@
+#pragma once
+
+// Every call of the user API as cPanel receives it: interface version, module, function
+// and name=value arguments in sending order, encoded for the transport that sends them.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adapters/control_panel/cpanel/uapi/records/cron_job.hpp"
+#include "adapters/control_panel/cpanel/uapi/user_api.hpp"
+#include "util/err.hpp"
+
+namespace adapters::control_panel::cpanel::uapi {
+
+// The command-line tools take most values as they are; the web interface needs every value
+// form-encoded into its query.
+enum class Transport { CommandLine, Web };
+
+struct Call {
+  UAPIVersion Version = kUAPI;
+  std::string Module{};
+  std::string Function{};
+  std::vector<std::string> Params{};
+};
+
+// The name of the API token the agent creates.
+inline constexpr std::string_view kTokenName = "keelcert-agent";
+
+// Stands in for secrets (private keys, tokens) wherever a line would show them.
+inline constexpr std::string_view kSecretMask = "[hidden]";
+
+// Calls whose reply carries a private key or a token.
+bool RepliesWithSecret(std::string_view module, std::string_view function);
+
+namespace calls {
+
+Call AddJob(const records::CronJob& cron, Transport transport);
+Call ListJobs();
+Call RemoveJob(const records::CronJob& cron);
+Call ListAllDomains();
+Call DomainInfo(const std::string& domain, Transport transport);
+Call CurrentlyInstalledOnDomainCertificate(const std::string& domain, Transport transport);
+Call GenerateCertificateSigningRequest(const std::vector<std::string>& domains, const std::string& keyId,
+                                       const std::string& countryName, const std::string& localityName,
+                                       const std::string& organizationName, const std::string& stateOrProvinceName,
+                                       Transport transport);
+Call GeneratePrivateKey();
+Call GetUserInformation();
+Call InstallSSLOnDomain(const std::string& domain, const std::string& certificate, const std::string& key,
+                        const std::string& chain, Transport transport);
+Call ListSSLPrivateKeys();
+Call GetSSLCertificates();
+Call SaveFileContent(const std::string& filename, const std::string& content, const std::string& targetDir,
+                     Transport transport);
+Call RevokeApiToken();
+Call CreateApiToken();
+
+// cPanel runs on this host and writes into the directory, which must exist first.
+util::Status PrepareTargetDir(const std::string& targetDir);
+
+}  // namespace calls
+}  // namespace adapters::control_panel::cpanel::uapi

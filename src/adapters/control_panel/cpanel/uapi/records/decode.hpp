@@ -1,0 +1,105 @@
+#pragma once
+
+// Decoding of cPanel's replies into the records of this folder: member names match exactly,
+// then ignoring case; a dotted name is one member; null and missing members leave a field
+// empty; a value of the wrong JSON type fails the whole decode.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/err.hpp"
+#include "util/json.hpp"
+
+namespace adapters::control_panel::cpanel::uapi::records {
+
+using util::json::Json;
+
+// Fills the fields of one record from one JSON object; the first failure sticks and
+// every later read is skipped.
+class Fields {
+ public:
+  explicit Fields(const Json& object) : object_(object) {}
+
+  Fields& Text(std::string_view name, std::string& out);
+  Fields& OptionalText(std::string_view name, std::optional<std::string>& out);
+  Fields& Int(std::string_view name, std::int64_t& out);
+  Fields& TextList(std::string_view name, std::vector<std::string>& out);
+  Fields& TextMap(std::string_view name, std::map<std::string, std::string>& out);
+  Fields& IntMap(std::string_view name, std::map<std::string, std::int64_t>& out);
+  // A nested record, list of records or optional record, through its Decode overload.
+  template <class T>
+  Fields& Record(std::string_view name, T& out);
+  // A member that needs its own decoding: `decode(value)` returns the outcome.
+  template <class Decoder>
+  Fields& Member(std::string_view name, Decoder decode);
+
+  const util::Status& status() const { return status_; }
+
+ private:
+  const Json& object_;
+  util::Status status_{};
+};
+
+// Decodes `value` into a fresh record with `fill`, then hands it to `out`; JSON null leaves
+// `out` as it was.
+template <class T, class Fill>
+util::Status DecodeObject(const Json& value, std::string_view type, T& out, Fill fill) {
+  if (value.is_null()) return {};
+  if (!value.is_object()) return std::unexpected(util::json::TypeMismatch(value, type, type));
+  T record{};
+  Fields fields(value);
+  fill(fields, record);
+  if (!fields.status()) return fields.status();
+  out = std::move(record);
+  return {};
+}
+
+template <class T>
+util::Status Decode(const Json& value, std::vector<T>& out) {
+  if (value.is_null()) return {};
+  if (!value.is_array()) return std::unexpected(util::json::TypeMismatch(value, "list", "array"));
+  std::vector<T> items(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (auto decoded = Decode(value[i], items[i]); !decoded) return decoded;
+  }
+  out = std::move(items);
+  return {};
+}
+
+// An optional record: absent for null, otherwise a fresh record.
+template <class T>
+util::Status Decode(const Json& value, std::optional<T>& out) {
+  if (value.is_null()) return {};
+  T record{};
+  if (auto decoded = Decode(value, record); !decoded) return decoded;
+  out = std::move(record);
+  return {};
+}
+
+template <class T>
+Fields& Fields::Record(std::string_view name, T& out) {
+  if (!status_) return *this;
+  if (const Json* value = util::json::FindMember(object_, name)) status_ = Decode(*value, out);
+  return *this;
+}
+
+template <class Decoder>
+Fields& Fields::Member(std::string_view name, Decoder decode) {
+  if (!status_) return *this;
+  if (const Json* value = util::json::FindMember(object_, name)) status_ = decode(*value);
+  return *this;
+}
+
+// Parses JSON text and decodes it into a record or a list of records.
+template <class T>
+util::Status DecodeText(std::string_view text, T& out) {
+  auto parsed = util::json::Parse(text);
+  if (!parsed) return std::unexpected(parsed.error());
+  return Decode(*parsed, out);
+}
+
+}  // namespace adapters::control_panel::cpanel::uapi::records

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adapters/control_panel/cpanel/uapi/records/decode.hpp"
+#include "util/instant.hpp"
+
+namespace adapters::control_panel::cpanel::uapi::records {
+
+// A certificate as cPanel describes it; the dates are whole seconds since the epoch.
+struct Certificate {
+  std::vector<std::string> Domains{};
+  std::string Id{};
+  std::int64_t IsSelfSigned = 0;
+  std::string IssuerCommonName{};
+  std::string IssuerOrgName{};
+  std::string IssuerText{};
+  std::string Modulus{};
+  std::int64_t ModulusLength = 0;
+  std::int64_t NotAfter = 0;
+  std::int64_t NotBefore = 0;
+  std::string SignatureAlgorithm{};
+  std::string SubjectCommonName{};
+  std::string SubjectText{};
+  std::string ValidationType{};
+
+  // In the host's local zone; 0 is the epoch itself, not "unset".
+  util::Instant GetNotAfterTime() const;
+  util::Instant GetNotBeforeTime() const;
+  // Identifies the public key: SHA-1 of the modulus text exactly as received.
+  std::string GetModulusSha1() const;
+};
+
+// The certificate installed for a host.
+struct CertificateDetails {
+  std::vector<std::string> Aliases{};
+  records::Certificate Certificate{};
+  std::string Host{};
+};
+
+struct CertificateInfo {
+  std::string Id{};
+  std::string Subject{};
+  std::string Issuer{};
+  std::int64_t NotBefore = 0;
+};
+
+// One entry of the installed-hosts list.
+struct InstalledCertificate {
+  std::optional<CertificateInfo> Certificate{};
+};
+
+struct PrivateKey {
+  std::optional<std::string> EcdsaCurveName{};
+  std::optional<std::string> EcdsaPublic{};
+  std::string FriendlyName{};
+  std::string Id{};
+  std::string KeyAlgorithm{};
+  std::string Modulus{};
+  std::int64_t ModulusLength = 0;
+  std::string Text{};
+};
+
+struct CertificateRequest {
+  std::string CommonName{};
+  std::vector<std::string> Domains{};
+  std::optional<std::string> EcdsaCurveName{};
+  std::optional<std::string> EcdsaPublic{};
+  std::string FriendlyName{};
+  std::string ID{};
+  std::string KeyAlgorithm{};
+  std::string Modulus{};
+  std::int64_t ModulusLength = 0;
+  std::string CertificateText{};
+};
+
+struct SSLInstallationResult {
+  std::string Action{};
+  std::string CertID{};
+  std::string Domain{};
+  std::vector<std::string> ExtraCertificateDomains{};
+  std::string HTML{};
+  std::string IP{};
+  std::string KeyID{};
+  std::string Message{};
+  std::string StatusMessage{};
+  std::string User{};
+  std::vector<std::string> WarningDomains{};
+  std::vector<std::string> WorkingDomains{};
+};
+
+util::Status Decode(const Json& value, Certificate& out);
+util::Status Decode(const Json& value, CertificateDetails& out);
+util::Status Decode(const Json& value, CertificateInfo& out);
+util::Status Decode(const Json& value, InstalledCertificate& out);
+util::Status Decode(const Json& value, PrivateKey& out);
+util::Status Decode(const Json& value, CertificateRequest& out);
+util::Status Decode(const Json& value, SSLInstallationResult& out);
+
+}  // namespace adapters::control_panel::cpanel::uapi::records

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adapters/control_panel/cpanel/uapi/records/cron_job.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/domain.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/file_info.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/ssl.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/user_information.hpp"
+#include "adapters/control_panel/cpanel/uapi/result.hpp"
+#include "util/cancel_token.hpp"
+#include "util/err.hpp"
+
+namespace adapters::control_panel::cpanel::uapi {
+
+// Names the cPanel interface of a call; transports refuse every other value.
+using UAPIVersion = int;
+inline constexpr UAPIVersion kCPAPI2 = 2;
+inline constexpr UAPIVersion kUAPI = 3;
+
+// The cPanel user-level calls the agent needs. `ctx` ends a running call where the
+// transport can (the command-line tools are killed); callers pass a token that never fires.
+class UserAPI {
+ public:
+  virtual ~UserAPI() = default;
+
+  virtual util::Status AddJob(const util::CancelToken& ctx, const records::CronJob& cron) = 0;
+  // True when the account answers a certificate listing.
+  virtual bool Alive() = 0;
+  virtual util::Result<std::string> CreateApiToken(const util::CancelToken& ctx,
+                                                   const std::string& existingCredentials) = 0;
+  virtual util::Result<records::CertificateDetails> CurrentlyInstalledOnDomainCertificate(
+      const util::CancelToken& ctx, const std::string& domain) = 0;
+  virtual util::Result<records::VirtualHost> DomainInfo(const util::CancelToken& ctx, const std::string& domain) = 0;
+  virtual util::Result<records::CertificateRequest> GenerateCertificateSigningRequest(
+      const util::CancelToken& ctx, const std::vector<std::string>& domains, const std::string& keyId,
+      const std::string& countryName, const std::string& localityName, const std::string& organizationName,
+      const std::string& stateOrProvinceName) = 0;
+  virtual util::Result<records::PrivateKey> GeneratePrivateKey(const util::CancelToken& ctx) = 0;
+  virtual util::Result<records::UserInformation> GetUserInformation(const util::CancelToken& ctx) = 0;
+  // `certificate`, `key` and `chain` are PEM text.
+  virtual util::Result<records::SSLInstallationResult> InstallSSLOnDomain(const util::CancelToken& ctx,
+                                                                          const std::string& domain,
+                                                                          const std::string& certificate,
+                                                                          const std::string& key,
+                                                                          const std::string& chain) = 0;
+  // Main, addon, parked and sub domains, in that order.
+  virtual util::Result<std::vector<std::string>> ListAllDomains(const util::CancelToken& ctx) = 0;
+  virtual util::Result<std::vector<records::CronJob>> ListJobs(const util::CancelToken& ctx) = 0;
+  virtual util::Result<std::vector<records::PrivateKey>> ListSSLPrivateKeys(const util::CancelToken& ctx) = 0;
+  // Removes the line numbered `cron.LineKey`.
+  virtual util::Status RemoveJob(const util::CancelToken& ctx, const records::CronJob& cron) = 0;
+  // Any call; `params` are name=value texts sent in order. What `result` receives differs
+  // between the transports.
+  virtual util::Status RunAPICommand(const util::CancelToken& ctx, UAPIVersion apiVersion, const std::string& module,
+                                     const std::string& function, const std::vector<std::string>& params,
+                                     Result* result) = 0;
+  // Creates `targetDir` on this host first, then has cPanel write the file into it.
+  virtual util::Result<records::ModifiedFileInfo> SaveFileContent(const util::CancelToken& ctx,
+                                                                  const std::string& filename,
+                                                                  const std::string& content,
+                                                                  const std::string& targetDir) = 0;
+};
+
+// Creates transports; every call makes a new one.
+class UserApiFactory {
+ public:
+  virtual ~UserApiFactory() = default;
+
+  virtual std::shared_ptr<UserAPI> CreateCLIUserAPI() = 0;
+  virtual std::shared_ptr<UserAPI> CreateWebUserAPI(const std::string& credentials) = 0;
+};
+
+}  // namespace adapters::control_panel::cpanel::uapi

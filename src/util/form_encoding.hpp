@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace util {
+
+// Encodes one query component in the application/x-www-form-urlencoded way: letters,
+// digits and - _ . ~ stay, a space becomes +, every other byte becomes %XX (upper case).
+std::string FormEncode(std::string_view text);
+
+}  // namespace util

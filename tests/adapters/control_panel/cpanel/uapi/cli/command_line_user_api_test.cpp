@@ -1,0 +1,343 @@
+#include "adapters/control_panel/cpanel/uapi/cli/command_line_user_api.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "adapters/control_panel/cpanel/uapi/records/envelopes.hpp"
+#include "support/temp_dir.hpp"
+#include "util/logger.hpp"
+
+namespace adapters::control_panel::cpanel::uapi::cli {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+using Args = std::vector<std::string>;
+
+// The fake tool: records its argument vector and standard input, then plays the reply
+// scripted for "<module>.<function>" (files .out, .err, .code, or .sleep).
+constexpr const char* kFakeTool = R"sh(#!/bin/sh
+d='@DIR@'
+n=$(cat "$d/count" 2>/dev/null || echo 0)
+n=$((n + 1))
+echo "$n" > "$d/count"
+printf '%s\0' "$0" "$@" > "$d/call.$n"
+cat > "$d/stdin.$n"
+k="$d/$2.$3"
+if [ -f "$k.sleep" ]; then
+  sleep 30 &
+  echo $! > "$d/sleeper"
+  wait
+fi
+[ -f "$k.err" ] && cat "$k.err" >&2
+[ -f "$k.out" ] && cat "$k.out"
+[ -f "$k.code" ] && exit "$(cat "$k.code")"
+exit 0
+)sh";
+
+std::string Uapi(const std::string& result) {
+  return R"({"apiversion":3,"module":"M","func":"f","result":)" + result + "}";
+}
+
+std::string Cpapi2(const std::string& inner) { return R"({"cpanelresult":)" + inner + "}"; }
+
+class CommandLineUserAPITest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string script = kFakeTool;
+    script.replace(script.find("@DIR@"), 5, dir_.path());
+    for (const char* tool : {"uapi", "cpapi2"}) {
+      WriteFile(dir_ / tool, script);
+      ::chmod((dir_ / tool).c_str(), 0755);
+    }
+    util::GlobalLogger().SetLevel(util::Level::Debug);
+    util::GlobalLogger().AddFileHook(log_.path() + "/debug.log");
+  }
+
+  void TearDown() override {
+    util::GlobalLogger().AddFileHook("");
+    util::GlobalLogger().SetLevel(util::Level::Info);
+  }
+
+  void Reply(const std::string& call, const std::string& out, const std::string& err = "", int code = 0) {
+    WriteFile(dir_ / (call + ".out"), out);
+    if (!err.empty()) WriteFile(dir_ / (call + ".err"), err);
+    if (code != 0) WriteFile(dir_ / (call + ".code"), std::to_string(code));
+  }
+
+  int CallCount() const {
+    const std::string count = ReadFile(dir_ / "count");
+    return count.empty() ? 0 : std::stoi(count);
+  }
+
+  // The argument vector of the n-th call (1-based), the tool's path first.
+  Args CallArgs(int n) const {
+    const std::string recorded = ReadFile(dir_ / ("call." + std::to_string(n)));
+    Args args;
+    for (std::size_t start = 0, end; (end = recorded.find('\0', start)) != std::string::npos; start = end + 1) {
+      args.push_back(recorded.substr(start, end - start));
+    }
+    return args;
+  }
+
+  std::string Log() const { return ReadFile(log_.path() + "/debug.log"); }
+
+  testing_support::TempDir dir_;
+  testing_support::TempDir log_;
+  CommandLineUserAPI api_{dir_ / "cpapi2", dir_ / "uapi"};
+  util::CancelToken never_;
+};
+
+TEST_F(CommandLineUserAPITest, SendsArgumentVectorsAsGivenWithEmptyInput) {
+  Reply("SSL.generate_csr", Uapi(R"({"status":1,"data":{"text":"CSR","id":"r1"}})"));
+  auto csr = api_.GenerateCertificateSigningRequest(never_, {"a.example", "b.example"}, "key 1", "NL", "Den Haag",
+                                                    "A\nB", "ZH");
+  ASSERT_TRUE(csr) << csr.error().text();
+  EXPECT_EQ(csr->CertificateText, "CSR");
+  EXPECT_EQ(CallArgs(1), (Args{dir_ / "uapi", "--output=json", "SSL", "generate_csr", "domains=a.example,b.example",
+                               "countryName=NL", "localityName=Den Haag", "organizationName=A\nB",
+                               "stateOrProvinceName=ZH", "key_id=key 1"}));
+  EXPECT_EQ(ReadFile(dir_ / "stdin.1"), "");
+
+  Reply("Cron.add_line", Cpapi2(R"({"event":{"result":1}})"));
+  Reply("Cron.remove_line", Cpapi2(R"({"event":{"result":1}})"));
+  const records::CronJob job = *records::NewJob("30 * * * *", "/opt/tool cron");
+  ASSERT_TRUE(api_.AddJob(never_, job));
+  EXPECT_EQ(CallArgs(2), (Args{dir_ / "cpapi2", "--output=json", "Cron", "add_line", "minute=30", "hour=%2A", "day=%2A",
+                               "month=%2A", "weekday=%2A", "command=%2Fopt%2Ftool+cron"}));
+  ASSERT_TRUE(api_.RemoveJob(never_, job));
+  EXPECT_EQ(CallArgs(3), (Args{dir_ / "cpapi2", "--output=json", "Cron", "remove_line", "line=0"}));
+
+  Reply("Fileman.save_file_content", Uapi(R"({"status":1,"data":{"path":"/x"}})"));
+  const std::string target = dir_ / "root/.well-known/pki-validation";
+  auto saved = api_.SaveFileContent(never_, "v.txt", "token body\n", target);
+  ASSERT_TRUE(saved) << saved.error().text();
+  EXPECT_EQ(
+      testing_support::Mode(target), 0755u & ~[] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<unsigned>(mask);
+      }());
+  EXPECT_EQ(CallArgs(4), (Args{dir_ / "uapi", "--output=json", "Fileman", "save_file_content", "dir=" + target,
+                               "file=v.txt", "content=token body\n"}));
+}
+
+TEST_F(CommandLineUserAPITest, ToolFailuresAndEnvelopeFailures) {
+  struct Case {
+    const char* name;
+    std::string out;
+    std::string err;
+    int code;
+    std::string expected;
+  } cases[] = {
+      {"exit 1 with a valid envelope", Uapi(R"({"status":1,"data":[]})"), "boom", 1,
+       "failed to execute UAPI command: exit status 1, stderr: boom"},
+      {"empty output", "", "", 0, "failed to parse UAPI response: "},
+      {"trailing text", Uapi(R"({"status":1,"data":[]})") + " more", "", 0, "failed to parse UAPI response: "},
+      {"status 0 with two errors", Uapi(R"({"status":0,"errors":["A","B"]})"), "", 0, "UAPI command failed: [A B]"},
+      {"status 0 without errors", Uapi(R"({"status":0})"), "", 0, "UAPI command failed: []"},
+      {"warnings array", Uapi(R"({"status":1,"data":[],"warnings":["w"]})"), "", 0,
+       "failed to parse UAPI response: json: cannot unmarshal array"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reply("SSL.list_keys", c.out, c.err, c.code);
+    auto keys = api_.ListSSLPrivateKeys(never_);
+    ASSERT_FALSE(keys);
+    EXPECT_EQ(keys.error().text().substr(0, c.expected.size()), c.expected) << keys.error().text();
+    std::filesystem::remove(dir_ / "SSL.list_keys.err");
+    std::filesystem::remove(dir_ / "SSL.list_keys.code");
+  }
+  EXPECT_NE(Log().find("API command failed: exit status 1 stderr: boom stdout: {"), std::string::npos);
+
+  CommandLineUserAPI missing{dir_ / "no-cpapi2", dir_ / "no-uapi"};
+  auto domains = missing.ListAllDomains(never_);
+  ASSERT_FALSE(domains);
+  EXPECT_EQ(domains.error().text(),
+            "failed to execute UAPI command: exec " + dir_ / "no-uapi" + ": No such file or directory, stderr: ");
+  EXPECT_FALSE(missing.Alive());
+}
+
+TEST_F(CommandLineUserAPITest, WarningOnStandardErrorDoesNotFailTheCall) {
+  Reply("SSL.list_certs", Uapi(R"({"status":1,"data":[{"host":"a.example","certificate":{"id":"c1"}}]})"),
+        "deprecated option");
+  auto certs = api_.GetSSLCertificates(never_);
+  ASSERT_TRUE(certs) << certs.error().text();
+  ASSERT_EQ(certs->size(), 1u);
+  EXPECT_EQ(certs->at(0).Certificate.Id, "c1");
+  EXPECT_NE(Log().find("level=warning msg=\"API command stderr: deprecated option\""), std::string::npos);
+  EXPECT_TRUE(api_.Alive());
+}
+
+TEST_F(CommandLineUserAPITest, MissingPayloadTextsDependOnTheOperation) {
+  const std::string no_data = Uapi(R"({"status":1})");
+  Reply("SSL.generate_key", no_data);
+  Reply("DomainInfo.list_domains", no_data);
+  Reply("SSL.install_ssl", no_data);
+  Reply("DomainInfo.single_domain_data", Uapi(R"({"status":1,"data":null})"));
+  Reply("Cron.listcron", Cpapi2(R"({"event":{"result":1}})"));
+
+  auto key = api_.GeneratePrivateKey(never_);
+  ASSERT_FALSE(key);
+  EXPECT_EQ(key.error().text(), "empty data received from UAPI");
+  EXPECT_EQ(key.error().Find<records::EmptyData>(), nullptr);
+
+  auto domains = api_.ListAllDomains(never_);
+  ASSERT_FALSE(domains);
+  EXPECT_NE(domains.error().Find<records::EmptyData>(), nullptr);
+  EXPECT_EQ(domains.error().text(), "empty data received from API");
+  auto installed = api_.InstallSSLOnDomain(never_, "a.example", "C", "K", "B");
+  ASSERT_FALSE(installed);
+  EXPECT_NE(installed.error().Find<records::EmptyData>(), nullptr);
+  auto jobs = api_.ListJobs(never_);
+  ASSERT_FALSE(jobs);
+  EXPECT_NE(jobs.error().Find<records::EmptyData>(), nullptr);
+
+  auto host = api_.DomainInfo(never_, "a.example");
+  ASSERT_TRUE(host) << host.error().text();
+  EXPECT_EQ(host->DocumentRoot, "");
+}
+
+TEST_F(CommandLineUserAPITest, DecodesPayloads) {
+  Reply(
+      "DomainInfo.list_domains",
+      Uapi(
+          R"({"status":1,"data":{"main_domain":"m","addon_domains":["a"],"parked_domains":["p"],"sub_domains":["s"]}})"));
+  Reply(
+      "Cron.listcron",
+      Cpapi2(
+          R"({"event":{"result":1},"data":[{"minute":"30","hour":"*","day":"*","month":"*","weekday":"*","linekey":4,"command":"c"}]})"));
+  Reply("DomainInfo.single_domain_data", Uapi(R"({"status":1,"data":{"documentroot":["not text"]}})"));
+
+  EXPECT_EQ(*api_.ListAllDomains(never_), (Args{"m", "a", "p", "s"}));
+  auto jobs = api_.ListJobs(never_);
+  ASSERT_TRUE(jobs) << jobs.error().text();
+  ASSERT_EQ(jobs->size(), 1u);
+  EXPECT_EQ(jobs->at(0).LineKey, 4);
+  EXPECT_EQ(jobs->at(0).String(), "30 * * * * c");
+  auto host = api_.DomainInfo(never_, "a.example");
+  ASSERT_FALSE(host);
+  EXPECT_EQ(host.error().text().rfind("json: cannot unmarshal array", 0), 0u) << host.error().text();
+}
+
+TEST_F(CommandLineUserAPITest, Cpapi2FailureWithoutErrorTextIsStillAFailure) {
+  Reply("Cron.add_line", Cpapi2(R"({"event":{"result":0}})"));
+  auto added = api_.AddJob(never_, *records::NewJob("30 * * * *", "c"));
+  ASSERT_FALSE(added);
+  EXPECT_EQ(added.error().text(), "API command failed without an error message");
+
+  Reply("Cron.remove_line", Cpapi2(R"({"event":{"result":0},"error":"no such line"})"));
+  auto removed = api_.RemoveJob(never_, records::CronJob{});
+  ASSERT_FALSE(removed);
+  EXPECT_EQ(removed.error().text(), "CPAPI2 command failed: no such line");
+}
+
+TEST_F(CommandLineUserAPITest, CreateApiTokenRevokesFirstAndIgnoresTheRevokeOutcome) {
+  Reply("Tokens.revoke", Uapi(R"({"status":0,"errors":["no such token"]})"), "", 1);
+  Reply("Tokens.create_full_access", Uapi(R"({"status":1,"data":{"token":"NEWTOKEN","create_time":1}})"));
+  auto token = api_.CreateApiToken(never_, "OLD");
+  ASSERT_TRUE(token) << token.error().text();
+  EXPECT_EQ(*token, "NEWTOKEN");
+  ASSERT_EQ(CallCount(), 2);
+  EXPECT_EQ(CallArgs(1), (Args{dir_ / "uapi", "--output=json", "Tokens", "revoke", "name=keelcert-agent"}));
+  EXPECT_EQ(CallArgs(2), (Args{dir_ / "uapi", "--output=json", "Tokens", "create_full_access", "name=keelcert-agent"}));
+
+  Reply("Tokens.create_full_access", Uapi(R"({"status":0,"errors":["denied"]})"));
+  auto failed = api_.CreateApiToken(never_, "OLD");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text(), "UAPI command failed: [denied]");
+}
+
+TEST_F(CommandLineUserAPITest, RunAPICommandHandsTheWholeEnvelopeToTheCaller) {
+  Reply("Email.list_pops", Uapi(R"({"status":1,"data":[1,2]})"));
+  records::UAPIResponse response;
+  ASSERT_TRUE(api_.RunAPICommand(never_, kUAPI, "Email", "list_pops", {"a=1", "b c"}, &response));
+  EXPECT_EQ(response.Result.Data, "[1,2]");
+  EXPECT_EQ(CallArgs(1), (Args{dir_ / "uapi", "--output=json", "Email", "list_pops", "a=1", "b c"}));
+
+  Reply("Cron.fetch", Cpapi2(R"({"event":{"result":1},"data":{}})"));
+  records::APIV2Result v2;
+  ASSERT_TRUE(api_.RunAPICommand(never_, kCPAPI2, "Cron", "fetch", {}, &v2));
+  EXPECT_EQ(CallArgs(2).at(0), dir_ / "cpapi2");
+
+  auto unknown = api_.RunAPICommand(never_, 4, "Email", "list_pops", {}, &response);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().text(), "unknown UAPI version: 4");
+  auto no_result = api_.RunAPICommand(never_, kUAPI, "Email", "list_pops", {}, nullptr);
+  ASSERT_FALSE(no_result);
+  EXPECT_EQ(no_result.error().text(), "result cannot be nil");
+  EXPECT_EQ(CallCount(), 2);
+}
+
+TEST_F(CommandLineUserAPITest, SaveFileContentFailsBeforeCallingWhenTheDirectoryCannotBeMade) {
+  WriteFile(dir_ / "plain-file", "");
+  auto saved = api_.SaveFileContent(never_, "v.txt", "x", dir_ / "plain-file/sub");
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(CallCount(), 0);
+}
+
+TEST_F(CommandLineUserAPITest, CancellingKillsTheRunningTool) {
+  WriteFile(dir_ / "SSL.list_certs.sleep", "");
+  auto token = util::CancelToken::WithCancel();
+  ASSERT_TRUE(token);
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    token->Cancel();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  auto certs = api_.GetSSLCertificates(*token);
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_FALSE(certs);
+  EXPECT_EQ(certs.error().text(), "failed to execute UAPI command: signal: killed (cancelled), stderr: ");
+  const std::string sleeper = ReadFile(dir_ / "sleeper");
+  ASSERT_FALSE(sleeper.empty());
+  // The tool's own child is gone too (or only waits to be reaped).
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    const std::string stat = ReadFile("/proc/" + sleeper.substr(0, sleeper.find('\n')) + "/stat");
+    gone = stat.empty() || stat.find(") Z ") != std::string::npos;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(gone);
+}
+
+TEST_F(CommandLineUserAPITest, LogNeverHoldsKeysOrTokens) {
+  const std::string key = "-----BEGIN PRIVATE KEY-----\nKEYMATERIAL0123456789\n-----END PRIVATE KEY-----\n";
+  Reply("SSL.install_ssl", Uapi(R"({"status":1,"data":{"cert_id":"c9"}})"));
+  auto installed = api_.InstallSSLOnDomain(never_, "a.example", "CERTTEXT", key, "CHAINTEXT");
+  ASSERT_TRUE(installed) << installed.error().text();
+  EXPECT_EQ(installed->CertID, "c9");
+  EXPECT_EQ(CallArgs(1).back(),
+            "key=-----BEGIN+PRIVATE+KEY-----%0AKEYMATERIAL0123456789%0A-----END+PRIVATE+KEY-----%0A");
+
+  // A generated key in a reply that fails, in one that does not parse (the parser would quote
+  // it), and a token in the output of a tool that exits non-zero.
+  Reply("SSL.generate_key", Uapi(R"({"status":0,"errors":["E"],"data":{"text":"GENERATEDKEY111"}})"));
+  EXPECT_FALSE(api_.GeneratePrivateKey(never_));
+  Reply("SSL.generate_key", R"({"result":{"status":1,"data":{"text":"GENERATEDKEY222
+more"}}})");
+  auto malformed = api_.GeneratePrivateKey(never_);
+  ASSERT_FALSE(malformed);
+  EXPECT_EQ(malformed.error().text().find("GENERATEDKEY222"), std::string::npos) << malformed.error().text();
+  Reply("Tokens.create_full_access", Uapi(R"({"status":1,"data":{"token":"TOKEN3333"}})"), "", 2);
+  EXPECT_FALSE(api_.CreateApiToken(never_, ""));
+
+  const std::string log = Log();
+  EXPECT_NE(log.find("Executing UAPI command: " + dir_ / "uapi" +
+                     " [--output=json SSL install_ssl domain=a.example cert=CERTTEXT cabundle=CHAINTEXT key=[hidden]]"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("API command failed: [hidden]"), std::string::npos);
+  EXPECT_NE(log.find("Failed to parse UAPI response: [hidden]"), std::string::npos);
+  EXPECT_NE(log.find("API command failed: exit status 2 stderr:  stdout: [hidden]"), std::string::npos);
+  for (const char* secret : {"KEYMATERIAL", "GENERATEDKEY", "TOKEN3333"}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  }
+}
+
+}  // namespace
+}  // namespace adapters::control_panel::cpanel::uapi::cli

@@ -1,0 +1,83 @@
+#include "util/subprocess.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/temp_dir.hpp"
+
+namespace util {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// True once no live process has this id (a zombie waiting for its reaper counts as gone).
+bool ProcessGone(const std::string& pid) {
+  for (int i = 0; i < 100; ++i) {
+    const std::string stat = testing_support::ReadFile("/proc/" + pid + "/stat");
+    if (stat.empty() || stat.find(") Z ") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST(RunProcess, CancelKillsTheChildAndWhatItStarted) {
+  testing_support::TempDir dir;
+  const std::string pid_file = dir / "pid";
+  auto token = CancelToken::WithCancel();
+  ASSERT_TRUE(token);
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    token->Cancel();
+  });
+  const auto start = Clock::now();
+  // The grandchild keeps both pipes open: only killing the whole group ends the call early.
+  auto out = RunProcess({"/bin/sh", "-c", "echo started; sleep 30 & echo $! > " + pid_file + "; wait"}, {}, *token);
+  canceller.join();
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(out->Cancelled);
+  EXPECT_EQ(out->Signal, SIGKILL);
+  EXPECT_EQ(DescribeExit(*out), "signal: killed (cancelled)");
+  const std::string grandchild = testing_support::ReadFile(pid_file);
+  ASSERT_FALSE(grandchild.empty());
+  EXPECT_TRUE(ProcessGone(grandchild.substr(0, grandchild.find('\n'))));
+}
+
+TEST(RunProcess, FiredTokenStartsNothing) {
+  testing_support::TempDir dir;
+  auto token = CancelToken::WithCancel();
+  ASSERT_TRUE(token);
+  token->Cancel();
+  EXPECT_TRUE(token->Cancelled());
+  auto out = RunProcess({"/bin/sh", "-c", "touch " + dir / "ran"}, {}, *token);
+  EXPECT_FALSE(out);
+  EXPECT_EQ(testing_support::Mode(dir / "ran"), 0u);
+}
+
+TEST(RunProcess, EmptyInputAndBothStreamsDrainedTogether) {
+  auto token = CancelToken::WithCancel();
+  ASSERT_TRUE(token);
+  // 1 MiB on standard error before anything on standard output would stall a reader that
+  // drained one pipe after the other; `cat` must see end of input at once.
+  auto out = RunProcess({"/bin/sh", "-c", "head -c 1048576 /dev/zero >&2; cat; echo done; exit 3"}, {}, *token);
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_EQ(out->Stdout, "done\n");
+  EXPECT_EQ(out->Stderr.size(), 1048576u);
+  EXPECT_EQ(out->ExitCode, 3);
+  EXPECT_FALSE(out->Cancelled);
+  EXPECT_EQ(DescribeExit(*out), "exit status 3");
+}
+
+TEST(RunProcess, ReportsASignalByName) {
+  auto out = RunProcess({"/bin/sh", "-c", "kill -TERM $$"});
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->Signal, SIGTERM);
+  EXPECT_EQ(out->ExitCode, 128 + SIGTERM);
+  EXPECT_EQ(DescribeExit(*out), "signal: terminated");
+}
+
+}  // namespace
+}  // namespace util
