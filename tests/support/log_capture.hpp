@@ -10,7 +10,7 @@
 namespace testing_support {
 
 // Collects what the process-wide logger writes while it lives, at every level down to debug,
-// through the logger's own file output.
+// through the logger's own file output. Use one at a time: ending one ends all capturing.
 class LogCapture {
  public:
   LogCapture();
