@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "core/models/certificate.hpp"
 #include "util/err.hpp"
 
@@ -21,6 +23,17 @@ class CertificateLifecycle {
   virtual ~CertificateLifecycle() = default;
 
   virtual util::Status Execute(models::TheCertificate& certificate) = 0;
+};
+
+// Builds fresh per-domain cycles; the services reach the pipeline only through it.
+class CertificateLifecycleFactory {
+ public:
+  virtual ~CertificateLifecycleFactory() = default;
+
+  // The full certificate cycle.
+  virtual std::unique_ptr<CertificateLifecycle> Create() = 0;
+  // Gathers provider and panel data only; changes nothing on either side.
+  virtual std::unique_ptr<CertificateLifecycle> CreateReportCycle() = 0;
 };
 
 }  // namespace core::ports

@@ -1,0 +1,30 @@
+#include "adapters/pipeline/enable_redirect.hpp"
+
+#include <utility>
+
+#include "util/logger.hpp"
+#include "util/redirect_probe.hpp"
+
+namespace adapters::pipeline {
+
+RedirectProbe NetworkRedirectProbe() {
+  return [](const std::string& domain) { return util::NeedRedirect(domain); };
+}
+
+EnableHTTPSRedirect::EnableHTTPSRedirect(std::shared_ptr<core::ports::ControlPanel> panel, RedirectProbe probe)
+    : panel(std::move(panel)), probe(std::move(probe)) {}
+
+bool EnableHTTPSRedirect::ShouldExecute(const core::models::TheCertificate& certificate) {
+  auto needed = probe(certificate.Domain);
+  if (!needed) {
+    util::log::Error("Error while checking if domain needs redirect: " + needed.error().text());
+    return false;
+  }
+  return *needed;
+}
+
+util::Status EnableHTTPSRedirect::Execute(core::models::TheCertificate& certificate) {
+  return panel->EnableRedirect(certificate.Domain);
+}
+
+}  // namespace adapters::pipeline

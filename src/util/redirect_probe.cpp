@@ -1,0 +1,92 @@
+#include "util/redirect_probe.hpp"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+namespace util {
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+// Tracks the status of each header block, so that the exchange can stop as soon as the
+// headers of a response that curl will not follow are in; its body is never read.
+struct ProbeState {
+  long status = 0;
+  bool final_response = false;
+};
+
+bool IsFollowed(long status) { return status < 200 || (status >= 300 && status < 400); }
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* state = static_cast<ProbeState*>(user);
+  const std::size_t length = size * count;
+  const std::string_view line(data, length);
+  if (line.starts_with("HTTP/")) {
+    const std::size_t space = line.find(' ');
+    state->status = space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
+  } else if ((line == "\r\n" || line == "\n") && !IsFollowed(state->status)) {
+    state->final_response = true;
+    return 0;  // stops the transfer
+  }
+  return length;
+}
+
+// Reached only by the body of a redirect that curl does not follow (no Location).
+std::size_t OnBody(char* /*data*/, std::size_t /*size*/, std::size_t /*count*/, void* user) {
+  static_cast<ProbeState*>(user)->final_response = true;
+  return 0;
+}
+
+// libcurl keeps its built-in trust store unless told otherwise; honour the variables that
+// the system's TLS library itself reads.
+void UseTrustRootsFromEnvironment(CURL* handle) {
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0') {
+    curl_easy_setopt(handle, CURLOPT_CAINFO, file);
+  }
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir != nullptr && *dir != '\0') {
+    curl_easy_setopt(handle, CURLOPT_CAPATH, dir);
+  }
+}
+
+}  // namespace
+
+Result<bool> NeedRedirect(const std::string& domain, std::chrono::milliseconds limit) {
+  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  if (!handle) return Fail("failed to create HTTP client");
+  CURL* curl = handle.get();
+  ProbeState state;
+  char error_text[CURL_ERROR_SIZE] = {};
+  const std::string url = "http://" + domain;
+
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // A proxy's CONNECT answer is no response of the site.
+  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  UseTrustRootsFromEnvironment(curl);
+
+  const CURLcode code = curl_easy_perform(curl);
+  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && state.final_response)) {
+    const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+    return Fail("Get \"" + url + "\": " + detail);
+  }
+  char* last_url = nullptr;
+  curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &last_url);
+  return !(last_url != nullptr && std::string_view(last_url).starts_with("https://"));
+}
+
+}  // namespace util

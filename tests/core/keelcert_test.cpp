@@ -1,0 +1,170 @@
+#include "core/services/keelcert.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "fakes/fake_control_panel.hpp"
+#include "fakes/fake_interactive.hpp"
+#include "fakes/fake_vendor.hpp"
+#include "support/log_capture.hpp"
+
+namespace core::services {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using testing_support::LogCapture;
+using util::Level;
+using Strings = std::vector<std::string>;
+
+// Cycles that note the domains they ran for and fill in a provider record, except for one
+// domain, whose cycle fails.
+struct ScriptedCycles : ports::CertificateLifecycleFactory {
+  Strings full_runs{};
+  Strings report_runs{};
+  std::string failing_domain{};
+
+  class Cycle : public ports::CertificateLifecycle {
+   public:
+    Cycle(ScriptedCycles& owner, Strings& runs) : owner_(owner), runs_(runs) {}
+    util::Status Execute(models::TheCertificate& certificate) override {
+      runs_.push_back(certificate.Domain);
+      if (certificate.Domain == owner_.failing_domain) return util::Fail("cycle failed");
+      certificate.VendorCertificateInfo =
+          std::make_shared<models::ProviderSSLInfo>(models::ProviderSSLInfo{.Id = "id-" + certificate.Domain});
+      return {};
+    }
+
+   private:
+    ScriptedCycles& owner_;
+    Strings& runs_;
+  };
+
+  std::unique_ptr<ports::CertificateLifecycle> Create() override { return std::make_unique<Cycle>(*this, full_runs); }
+  std::unique_ptr<ports::CertificateLifecycle> CreateReportCycle() override {
+    return std::make_unique<Cycle>(*this, report_runs);
+  }
+};
+
+struct RecordingPresenter : ports::CertificatePresenter {
+  std::vector<models::TheCertificate> presented{};
+  util::Result<std::string> result = "rendered";
+  util::Result<std::string> Present(const std::vector<models::TheCertificate>& certificates) override {
+    presented = certificates;
+    return result;
+  }
+};
+
+struct KeelCertServiceTest : ::testing::Test {
+  std::shared_ptr<fakes::FakeVendor> vendor = std::make_shared<fakes::FakeVendor>();
+  std::shared_ptr<fakes::FakeControlPanel> panel = std::make_shared<fakes::FakeControlPanel>();
+  std::shared_ptr<fakes::FakeInteractive> console = std::make_shared<fakes::FakeInteractive>();
+  std::shared_ptr<ScriptedCycles> cycles = std::make_shared<ScriptedCycles>();
+  std::ostringstream out;
+  LogCapture log;
+
+  void KnownDomains(const Strings& domains) {
+    panel->list_user_domains.fallback = domains;
+    vendor->filter_domains_with_certificates.fallback = domains;
+  }
+  std::unique_ptr<KeelCertService> Service() { return NewKeelCertService(vendor, panel, console, cycles, out); }
+};
+
+TEST_F(KeelCertServiceTest, RunWithNoDomainsLogsStartAndCompletion) {
+  KnownDomains({});
+  ASSERT_TRUE(Service()->RunKeelCert());
+  EXPECT_THAT(cycles->full_runs, IsEmpty());
+  EXPECT_THAT(log.Entries(), Contains(LogCapture::Entry(Level::Info, "Starting KeelCert process...")));
+  EXPECT_THAT(log.Entries(), Contains(LogCapture::Entry(Level::Info, "KeelCert process completed successfully.")));
+}
+
+TEST_F(KeelCertServiceTest, RunStopsAtTheFirstFailingDomainAndLeavesLaterOnesUntouched) {
+  KnownDomains({"a.example", "b.example", "c.example"});
+  cycles->failing_domain = "b.example";
+
+  auto run = Service()->RunKeelCert();
+
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().text(), "cycle failed");
+  EXPECT_THAT(cycles->full_runs, ElementsAre("a.example", "b.example"));
+  EXPECT_THAT(cycles->report_runs, IsEmpty());
+  EXPECT_THAT(console->write_error.calls, ElementsAre("Error processing certificate for b.example: cycle failed"));
+  EXPECT_THAT(log.Entries(), Contains(LogCapture::Entry(
+                                 Level::Debug,
+                                 "Processing certificate for domain: a.example "
+                                 "{Domain:a.example ControlPanelCertificateInfo:<nil> VendorCertificateInfo:<nil>}")));
+  EXPECT_THAT(log.Entries(), Not(Contains(LogCapture::Entry(Level::Info, "KeelCert process completed successfully."))));
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(KeelCertServiceTest, FailedHandshakeIsReportedOnceAndReturnedUnchanged) {
+  panel->list_user_domains.fallback = util::Fail("listing failed");
+  RecordingPresenter presenter;
+  const std::pair<const char*, std::function<util::Status(KeelCertService&)>> operations[] = {
+      {"RunKeelCert", [](KeelCertService& s) { return s.RunKeelCert(); }},
+      {"Report", [&presenter](KeelCertService& s) { return s.Report(presenter); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    SCOPED_TRACE(name);
+    console->write_error.calls.clear();
+    auto result = operation(*Service());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text(), "listing failed");
+    EXPECT_THAT(console->write_error.calls, ElementsAre("Could not handshake with vendor and control panel"));
+  }
+  EXPECT_THAT(cycles->full_runs, IsEmpty());
+  EXPECT_THAT(cycles->report_runs, IsEmpty());
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(KeelCertServiceTest, ReportRunsTheReportCycleOnTheListAndPrintsOneLine) {
+  KnownDomains({"a.example", "b.example"});
+  RecordingPresenter presenter;
+
+  ASSERT_TRUE(Service()->Report(presenter));
+
+  EXPECT_THAT(cycles->report_runs, ElementsAre("a.example", "b.example"));
+  EXPECT_THAT(cycles->full_runs, IsEmpty());
+  // The presenter sees what the cycles filled in.
+  ASSERT_EQ(presenter.presented.size(), 2u);
+  EXPECT_EQ(presenter.presented[0].VendorCertificateInfo->Id, "id-a.example");
+  EXPECT_EQ(presenter.presented[1].VendorCertificateInfo->Id, "id-b.example");
+  EXPECT_EQ(out.str(), "rendered\n");
+  EXPECT_THAT(console->write_error.calls, IsEmpty());
+  EXPECT_THAT(log.Entries(), Not(Contains(LogCapture::Entry(Level::Info, "Starting KeelCert process..."))));
+}
+
+TEST_F(KeelCertServiceTest, ReportPrintsNothingWhenACycleFails) {
+  KnownDomains({"a.example", "b.example", "c.example"});
+  cycles->failing_domain = "b.example";
+  RecordingPresenter presenter;
+
+  auto report = Service()->Report(presenter);
+
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error().text(), "cycle failed");
+  EXPECT_THAT(cycles->report_runs, ElementsAre("a.example", "b.example"));
+  EXPECT_THAT(console->write_error.calls, ElementsAre("Error processing certificate for b.example: cycle failed"));
+  EXPECT_THAT(presenter.presented, IsEmpty());
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(KeelCertServiceTest, ReportPrintsNothingWhenThePresenterFails) {
+  KnownDomains({"a.example"});
+  RecordingPresenter presenter;
+  presenter.result = util::Fail("cannot render");
+
+  auto report = Service()->Report(presenter);
+
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error().text(), "cannot render");
+  EXPECT_THAT(console->write_error.calls, ElementsAre("Could not present certificate: cannot render"));
+  EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace
+}  // namespace core::services

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+// PEM files of a fresh certificate authority and of a server certificate it signed for
+// 127.0.0.1 and localhost, valid from an hour ago for a day.
+struct ThrowawayTls {
+  std::string CaFile{};
+  std::string CertFile{};
+  std::string KeyFile{};
+};
+
+// Writes the files into `dir`, their names starting with `prefix`.
+ThrowawayTls MakeThrowawayTls(const std::string& dir, const std::string& prefix);
+
+}  // namespace testing_support
