@@ -9,11 +9,6 @@
 namespace util::json {
 namespace {
 
-Err TypeMismatch(const Json& value, std::string_view name, std::string_view want) {
-  return Err::Make(fmt::format("json: cannot unmarshal {} into field {} of type {}", value.type_name(),
-                               Quote(name), want));
-}
-
 // Looks a member up and filters out JSON null, which every reader treats as "leave alone".
 const Json* FindValue(const Json& object, std::string_view name) {
   const Json* value = FindMember(object, name);
@@ -45,6 +40,11 @@ std::string EscapeHtml(const std::string& dumped) {
 
 }  // namespace
 
+Err TypeMismatch(const Json& value, std::string_view name, std::string_view want) {
+  return Err::Make(
+      fmt::format("json: cannot unmarshal {} into field {} of type {}", value.type_name(), Quote(name), want));
+}
+
 Result<Json> Parse(std::string_view text) {
   try {
     return Json::parse(text);
@@ -73,9 +73,9 @@ Status ReadString(const Json& object, std::string_view name, std::string& out) {
 Status ReadInt(const Json& object, std::string_view name, std::int64_t& out) {
   const Json* value = FindValue(object, name);
   if (value == nullptr) return {};
-  const bool fits = value->is_number_integer() &&
-                    (!value->is_number_unsigned() ||
-                     value->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX));
+  const bool fits =
+      value->is_number_integer() &&
+      (!value->is_number_unsigned() || value->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX));
   if (fits) {
     out = value->get<std::int64_t>();
     return {};

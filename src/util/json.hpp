@@ -5,9 +5,8 @@
 // case; unknown members are ignored; JSON null leaves the field as it was; a value of the
 // wrong JSON type fails the whole decode.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +21,9 @@ using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
 Result<Json> Parse(std::string_view text);
+
+// The failure of a member whose JSON type does not fit the field.
+Err TypeMismatch(const Json& value, std::string_view name, std::string_view want);
 
 // Null when `object` is not an object or has no such member.
 const Json* FindMember(const Json& object, std::string_view name);
