@@ -162,9 +162,8 @@ util::Result<Reply> Connector::Send(const std::string& method, const std::string
   auto append = [&list](const std::string& line) { list.reset(curl_slist_append(list.release(), line.c_str())); };
   for (const auto& [name, value] : fields) {
     // A line break in a name or value would let a value start a header of its own.
-    if (!IsToken(name) || !IsValidHeaderValue(value)) {
-      return util::Fail("invalid header field value for " + util::Quote(name));
-    }
+    if (!IsToken(name)) return util::Fail("invalid header field name " + util::Quote(name));
+    if (!IsValidHeaderValue(value)) return util::Fail("invalid header field value for " + util::Quote(name));
     append(value.empty() ? name + ";" : name + ": " + value);
   }
   // Without a body there is no content type; the library would otherwise add a form type to POST.

@@ -90,8 +90,10 @@ util::Result<std::vector<std::string>> Vendor::FilterDomainsWithCertificates(con
   const std::unordered_set<std::string> wanted(domains.begin(), domains.end());
   std::unordered_set<std::string> taken;
   std::vector<std::string> matched;
-  for (const api::CertificateModel& item : answer.Items.value_or(std::vector<api::CertificateModel>{})) {
-    for (const std::string& domain : item.Domains.value_or(std::vector<std::string>{})) {
+  if (!answer.Items) return matched;
+  for (const api::CertificateModel& item : *answer.Items) {
+    if (!item.Domains) continue;
+    for (const std::string& domain : *item.Domains) {
       if (wanted.contains(domain) && taken.insert(domain).second) matched.push_back(domain);
     }
   }
@@ -129,8 +131,8 @@ util::Result<std::vector<std::shared_ptr<const ActivationChallenge>>> Vendor::Re
   }
   if (answer.Total == 0) return util::Fail("failed to list challenges: no challenges found");
   std::vector<std::shared_ptr<const ActivationChallenge>> challenges;
-  for (const api::ChallengeActivationCodesModel& item :
-       answer.Items.value_or(std::vector<api::ChallengeActivationCodesModel>{})) {
+  if (!answer.Items) return challenges;
+  for (const api::ChallengeActivationCodesModel& item : *answer.Items) {
     // As with certificates, an item without id maps to an empty Id.
     challenges.push_back(std::make_shared<const ActivationChallenge>(
         ActivationChallenge{IdText(item.Id), item.Method, item.Meta.FilePath, item.Meta.Content}));
