@@ -44,6 +44,24 @@ std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void*
   return size * count;
 }
 
+util::Result<HeaderSlist> HeaderLines(const std::map<std::string, std::string>& fields) {
+  HeaderSlist list;
+  auto append = [&list](const std::string& line) {
+    // The head stays the same once the list exists.
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (!list) list.reset(grown);
+  };
+  for (const auto& [name, value] : fields) {
+    // A line break in a name or value would let a value start a header of its own.
+    if (!IsToken(name)) return util::Fail("invalid header field name " + util::Quote(name));
+    if (!IsValidHeaderValue(value)) return util::Fail("invalid header field value for " + util::Quote(name));
+    append(value.empty() ? name + ";" : name + ": " + value);
+  }
+  // Without a body there is no content type; the library would otherwise add a form type to POST.
+  if (!fields.contains("Content-Type")) append("Content-Type:");
+  return list;
+}
+
 // The verb as failure texts name it: "Post", "Get".
 std::string Operation(const std::string& method) {
   std::string op = util::ToLower(method);
@@ -158,20 +176,12 @@ util::Result<Reply> Connector::Send(const std::string& method, const std::string
   std::map<std::string, std::string> fields = headers_;
   if (body) fields["Content-Type"] = "application/json";
   if (std::string auth = Authorization(scheme); !auth.empty()) fields["Authorization"] = std::move(auth);
-  HeaderSlist list;
-  auto append = [&list](const std::string& line) { list.reset(curl_slist_append(list.release(), line.c_str())); };
-  for (const auto& [name, value] : fields) {
-    // A line break in a name or value would let a value start a header of its own.
-    if (!IsToken(name)) return util::Fail("invalid header field name " + util::Quote(name));
-    if (!IsValidHeaderValue(value)) return util::Fail("invalid header field value for " + util::Quote(name));
-    append(value.empty() ? name + ";" : name + ": " + value);
-  }
-  // Without a body there is no content type; the library would otherwise add a form type to POST.
-  if (!fields.contains("Content-Type")) append("Content-Type:");
+  auto list = HeaderLines(fields);
+  if (!list) return std::unexpected(list.error());
 
   static const std::string kNoBody;
   curl_easy_setopt(h, CURLOPT_URL, full_url.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list->get());
   curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
   if (body || HasBodySemantics(method)) {
