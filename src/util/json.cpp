@@ -102,17 +102,17 @@ std::string EscapeHtml(const std::string& dumped) {
 
 }  // namespace
 
+Err TypeMismatch(const Json& value, std::string_view name, std::string_view want) {
+  return Err::Make(
+      fmt::format("json: cannot unmarshal {} into field {} of type {}", value.type_name(), Quote(name), want));
+}
+
 Result<Json> Parse(std::string_view text) {
   try {
     return Json::parse(text);
   } catch (const Json::exception& e) {
     return Fail(e.what());
   }
-}
-
-Err TypeMismatch(const Json& value, std::string_view name, std::string_view want) {
-  return Err::Make(
-      fmt::format("json: cannot unmarshal {} into field {} of type {}", value.type_name(), Quote(name), want));
 }
 
 const Json* FindMember(const Json& object, std::string_view name) {

@@ -8,14 +8,23 @@
 
 namespace core::ports {
 
-// A record that travels as a JSON body. The adapters that own wire records implement it,
-// so that the HTTP layer can send and fill "any record" without knowing its type.
-class JsonRecord {
+// A record sent as a JSON body. The adapters that own wire records implement it, so that
+// the HTTP layer can send "any record" without knowing its type.
+class JsonBody {
  public:
-  virtual ~JsonRecord() = default;
+  virtual ~JsonBody() = default;
   virtual util::Result<std::string> EncodeJson() const = 0;
+};
+
+// A record that a JSON reply body is decoded into.
+class JsonTarget {
+ public:
+  virtual ~JsonTarget() = default;
   virtual util::Status DecodeJson(std::string_view body) = 0;
 };
+
+// A record that travels both ways.
+class JsonRecord : public JsonBody, public JsonTarget {};
 
 // One HTTP reply.
 class Response {
@@ -26,7 +35,7 @@ class Response {
   virtual bool IsError() const = 0;
   virtual bool IsSuccess() const = 0;
   // The record given to SetResult of the request, filled from the body; null when none was set.
-  virtual JsonRecord* Result() const = 0;
+  virtual JsonTarget* Result() const = 0;
   virtual int StatusCode() const = 0;
   virtual std::string String() const = 0;
 };
@@ -41,9 +50,9 @@ class Request {
   virtual util::Result<std::shared_ptr<Response>> Get(const std::string& url) = 0;
   virtual util::Result<std::shared_ptr<Response>> Post(const std::string& url) = 0;
   virtual util::Result<std::shared_ptr<Response>> Put(const std::string& url) = 0;
-  virtual Request& SetBody(const JsonRecord& body) = 0;
-  virtual Request& SetError(JsonRecord* target) = 0;
-  virtual Request& SetResult(JsonRecord* target) = 0;
+  virtual Request& SetBody(const JsonBody& body) = 0;
+  virtual Request& SetError(JsonTarget* target) = 0;
+  virtual Request& SetResult(JsonTarget* target) = 0;
 };
 
 class Requester;

@@ -1,0 +1,71 @@
+#include "adapters/connector/request.hpp"
+
+#include "adapters/connector/connector.hpp"
+#include "adapters/connector/mask.hpp"
+#include "adapters/connector/url.hpp"
+#include "util/logger.hpp"
+
+namespace adapters::connector {
+
+util::Result<std::shared_ptr<core::ports::Response>> Request::Execute(const std::string& method,
+                                                                      const std::string& url) {
+  util::log::Debugf("Request: {} {}", method, UrlForLog(url));
+  std::string body_text;
+  auto outcome = Exchange(method, url, body_text);
+  util::log::Debugf("Response: {}", MaskSecrets(body_text));
+  return outcome;
+}
+
+util::Result<std::shared_ptr<core::ports::Response>> Request::Exchange(const std::string& method,
+                                                                       const std::string& url, std::string& body_text) {
+  std::optional<std::string> body;
+  if (body_) {
+    if (!*body_) return std::unexpected(body_->error());
+    body = **body_;
+  }
+  auto reply = client_.Send(method, url, body, scheme_);
+  if (!reply) return std::unexpected(reply.error());
+
+  util::Status decoded;
+  const auto content_type = reply->Headers.Find("Content-Type");
+  if (content_type && IsJsonContentType(*content_type) && reply->Status != 204) {
+    if (reply->Status >= 200 && reply->Status <= 299 && result_ != nullptr) {
+      decoded = result_->DecodeJson(reply->Body);
+    } else if (reply->Status >= 400 && error_ != nullptr) {
+      (void)error_->DecodeJson(reply->Body);
+    }
+  }
+  auto response = std::make_shared<Response>(std::move(*reply), result_);
+  body_text = response->String();
+  if (!decoded) return std::unexpected(decoded.error());
+  return response;
+}
+
+util::Result<std::shared_ptr<core::ports::Response>> Request::Get(const std::string& url) {
+  return Execute("GET", url);
+}
+
+util::Result<std::shared_ptr<core::ports::Response>> Request::Post(const std::string& url) {
+  return Execute("POST", url);
+}
+
+util::Result<std::shared_ptr<core::ports::Response>> Request::Put(const std::string& url) {
+  return Execute("PUT", url);
+}
+
+Request& Request::SetBody(const core::ports::JsonBody& body) {
+  body_ = body.EncodeJson();
+  return *this;
+}
+
+Request& Request::SetError(core::ports::JsonTarget* target) {
+  error_ = target;
+  return *this;
+}
+
+Request& Request::SetResult(core::ports::JsonTarget* target) {
+  result_ = target;
+  return *this;
+}
+
+}  // namespace adapters::connector

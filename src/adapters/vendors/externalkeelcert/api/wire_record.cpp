@@ -1,0 +1,46 @@
+#include "adapters/vendors/externalkeelcert/api/wire_record.hpp"
+
+#include <fmt/format.h>
+
+#include "util/text.hpp"
+
+namespace adapters::vendors::externalkeelcert::api {
+
+util::Result<std::string> SentRecord::EncodeJson() const { return util::json::DumpHtmlSafe(ToJson()); }
+
+util::Status ReceivedRecord::DecodeJson(std::string_view body) {
+  auto parsed = util::json::Parse(body);
+  if (!parsed) return std::unexpected(parsed.error());
+  if (parsed->is_null()) return {};
+  if (!parsed->is_object())
+    return util::Fail(fmt::format("json: cannot unmarshal {} into an object", parsed->type_name()));
+  return FromJson(*parsed);
+}
+
+util::Status ReadUuid(const Json& object, std::string_view name, std::optional<util::Uuid>& out) {
+  const Json* value = util::json::FindMember(object, name);
+  if (value == nullptr || value->is_null()) return {};
+  if (!value->is_string()) return std::unexpected(util::json::TypeMismatch(*value, name, "UUID"));
+  auto parsed = util::Uuid::Parse(value->get_ref<const std::string&>());
+  if (!parsed) return util::FailWrap(fmt::format("json: field {}: ", util::Quote(name)), parsed.error());
+  out = *parsed;
+  return {};
+}
+
+util::Status ReadOptionalString(const Json& object, std::string_view name, std::optional<std::string>& out) {
+  std::string text;
+  const Json* value = util::json::FindMember(object, name);
+  if (value == nullptr || value->is_null()) return {};
+  if (auto read = util::json::ReadString(object, name, text); !read) return read;
+  out = std::move(text);
+  return {};
+}
+
+util::Status ReadRecord(const Json& object, std::string_view name, ReceivedRecord& out) {
+  const Json* value = util::json::FindMember(object, name);
+  if (value == nullptr || value->is_null()) return {};
+  if (!value->is_object()) return std::unexpected(util::json::TypeMismatch(*value, name, "object"));
+  return out.FromJson(*value);
+}
+
+}  // namespace adapters::vendors::externalkeelcert::api

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "util/err.hpp"
+
+namespace core::ports {
+class Response;
+}
+
+namespace util {
+
+// The one success rule of every HTTPS exchange: a failed exchange gives
+// "request execution failed: %w", a reply judged an error "request failed: " and its trimmed body.
+Status IsSuccess(const Result<std::shared_ptr<core::ports::Response>>& outcome);
+
+}  // namespace util
