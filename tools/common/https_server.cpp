@@ -1,13 +1,25 @@
 #include "common/https_server.hpp"
 
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "util/fs.hpp"
 
 namespace sim {
+namespace {
+
+int stop_pipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const char byte = 1;
+  (void)!::write(stop_pipe[1], &byte, 1);
+}
+
+}  // namespace
 
 util::Result<ListenAddress> ParseListenAddress(std::string_view text) {
   const auto colon = text.rfind(':');
@@ -25,12 +37,14 @@ util::Result<ListenAddress> ParseListenAddress(std::string_view text) {
 }
 
 util::Status ServeUntilSignalled(httplib::Server& server, const ListenAddress& address, const std::string& ready_file) {
-  // Blocked before any server thread exists, so only the waiter below ever takes them.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // A handler and a pipe rather than blocked signals: a blocked mask would be inherited by every
+  // program the server starts (the install hook may start a web server), a handler is not.
+  if (::pipe2(stop_pipe, O_CLOEXEC) != 0) return util::Fail("cannot create the stop pipe");
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
 
   int port = address.Port;
   if (port == 0) {
@@ -44,13 +58,14 @@ util::Status ServeUntilSignalled(httplib::Server& server, const ListenAddress& a
       return st;
     }
   }
-  std::thread waiter([&server, signals] {
-    int received = 0;
-    sigwait(&signals, &received);
+  std::thread waiter([&server] {
+    char byte = 0;
+    while (::read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
     server.stop();
   });
   server.listen_after_bind();
-  pthread_kill(waiter.native_handle(), SIGTERM);  // wakes the waiter when something else stopped the server
+  OnStopSignal(0);  // wakes the waiter when something else stopped the server
   waiter.join();
   return {};
 }

@@ -3,14 +3,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <iostream>
+#include <map>
 #include <thread>
 
 #include "common/args.hpp"
 #include "common/crypto.hpp"
+#include "common/form.hpp"
 #include "common/https_server.hpp"
 #include "panel_sim/envelope.hpp"
 #include "panel_sim/installer.hpp"
 #include "panel_sim/modes.hpp"
+#include "util/text.hpp"
 
 namespace panel_sim {
 namespace {
@@ -38,11 +41,17 @@ bool Authorized(const Account& account, const httplib::Request& req) {
   return false;
 }
 
-Params QueryParams(const httplib::Request& req, bool skip_cpapi2_fields) {
+// The query as sent, in order, decoded with "+" as a space: the panel's form semantics, which
+// the HTTP library's own query parsing does not apply.
+Params QueryParams(const httplib::Request& req) {
   Params params;
-  for (const auto& [name, value] : req.params) {
-    if (skip_cpapi2_fields && name.starts_with("cpanel_jsonapi_")) continue;
-    params.emplace_back(name, value);
+  const auto mark = req.target.find('?');
+  if (mark == std::string::npos) return params;
+  for (const auto& piece : util::Split(req.target.substr(mark + 1), '&')) {
+    if (piece.empty()) continue;
+    const auto eq = piece.find('=');
+    params.emplace_back(sim::FormDecode(piece.substr(0, eq)),
+                        eq == std::string::npos ? "" : sim::FormDecode(piece.substr(eq + 1)));
   }
   return params;
 }
@@ -106,20 +115,27 @@ int RunServer(const std::vector<std::string>& argv) {
   auto& http = **server;
   http.Get(R"(/execute/([A-Za-z0-9_]+)/([A-Za-z0-9_]+))", [&](const httplib::Request& req, httplib::Response& res) {
     if (!Authorized(*account, req)) return Deny(res);
-    const Call call{
-        .Version = 3, .Module = req.matches[1], .Function = req.matches[2], .Args = QueryParams(req, false)};
+    const Call call{.Version = 3, .Module = req.matches[1], .Function = req.matches[2], .Args = QueryParams(req)};
     Answer(res, UapiResult(Dispatch(context, call)));
   });
   http.Get("/json-api/cpanel", [&](const httplib::Request& req, httplib::Response& res) {
     if (!Authorized(*account, req)) return Deny(res);
-    const Call call{.Version = 2,
-                    .Module = req.get_param_value("cpanel_jsonapi_module"),
-                    .Function = req.get_param_value("cpanel_jsonapi_func"),
-                    .Args = QueryParams(req, true)};
-    if (req.get_param_value("cpanel_jsonapi_apiversion") != "2") {
+    // The cpanel_jsonapi_* fields address the call; everything else is its arguments.
+    Call call{.Version = 2};
+    std::map<std::string, std::string> address;
+    for (auto& [name, value] : QueryParams(req)) {
+      if (name.starts_with("cpanel_jsonapi_")) {
+        address[name] = value;
+      } else {
+        call.Args.emplace_back(std::move(name), std::move(value));
+      }
+    }
+    call.Module = address["cpanel_jsonapi_module"];
+    call.Function = address["cpanel_jsonapi_func"];
+    if (address["cpanel_jsonapi_apiversion"] != "2") {
       return Answer(res, Cpapi2Envelope(call, Refuse("Only cpanel_jsonapi_apiversion=2 is served here.")));
     }
-    if (req.get_param_value("cpanel_jsonapi_user") != account->User()) {
+    if (address["cpanel_jsonapi_user"] != account->User()) {
       return Answer(res, Cpapi2Envelope(call, Refuse("cpanel_jsonapi_user does not name this account.")));
     }
     Answer(res, Cpapi2Envelope(call, Dispatch(context, call)));

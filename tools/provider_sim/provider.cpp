@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::int64_t kDay = 86400;
 
-nlohmann::json TextOrNull(const std::string& text) { return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text); }
+nlohmann::json TextOrNull(const std::string& text) {
+  return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
+}
 
 nlohmann::json TimeOrNull(const std::optional<Issued>& issued, std::int64_t Issued::*field) {
   if (!issued) return nullptr;
