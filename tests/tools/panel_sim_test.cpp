@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "tools/sim_support.hpp"
+
+namespace testing_support {
+namespace {
+
+// Signs a request with a throwaway authority made by the openssl command.
+struct TestAuthority {
+  explicit TestAuthority(const TempDir& dir) : dir_(dir) {
+    RunChecked({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/O=Test/CN=Test Issuer", "-days",
+                "30", "-keyout", dir / "ca.key", "-out", dir / "ca.pem"});
+  }
+  std::string Sign(const std::string& csr) const {
+    WriteFile(dir_ / "req.csr", csr);
+    return RunChecked({"openssl", "x509", "-req", "-in", dir_ / "req.csr", "-CA", dir_ / "ca.pem", "-CAkey",
+                       dir_ / "ca.key", "-days", "30"});
+  }
+  std::string Pem() const { return ReadFile(dir_ / "ca.pem"); }
+
+ private:
+  const TempDir& dir_;
+};
+
+// A key and a signing request made on the panel, with the arguments in the command-line
+// transport's order and raw values.
+struct PanelRequest {
+  nlohmann::json Key;
+  nlohmann::json Csr;
+};
+
+PanelRequest MakeRequest(const PanelAccount& account, const std::string& domain) {
+  PanelRequest out;
+  out.Key = account.Uapi({"SSL", "generate_key"});
+  out.Csr = account.Uapi({"SSL", "generate_csr", "domains=" + domain, "countryName=US", "localityName=San Francisco",
+                          "organizationName=Some Fake Inc", "stateOrProvinceName=California",
+                          "key_id=" + out.Key["id"].get<std::string>()});
+  return out;
+}
+
+TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
+  PanelAccount account;
+  TempDir ca_dir;
+  TestAuthority authority(ca_dir);
+
+  const auto domains = account.Uapi({"DomainInfo", "list_domains"});
+  EXPECT_EQ(domains["main_domain"], "main.test");
+  EXPECT_EQ(domains["addon_domains"], nlohmann::json({"addon.test"}));
+  EXPECT_EQ(domains["parked_domains"], nlohmann::json({"parked.test"}));
+  EXPECT_EQ(domains["sub_domains"], nlohmann::json({"sub.main.test"}));
+  const auto parked = account.Uapi({"DomainInfo", "single_domain_data", "domain=parked.test"});
+  EXPECT_EQ(parked["documentroot"], account.Home() + "/public_html");
+  EXPECT_EQ(parked["type"], "parked_domain");
+
+  // Nothing installed yet: a null payload, so the agent sees an empty certificate.
+  const auto before = account.Tool("uapi", {"SSL", "installed_host", "domain=addon.test"});
+  EXPECT_EQ(before["result"]["status"], 1);
+  EXPECT_TRUE(before["result"].contains("data") && before["result"]["data"].is_null());
+
+  const auto request = MakeRequest(account, "addon.test");
+  const std::string modulus = request.Key["modulus"];
+  EXPECT_EQ(modulus, ModulusOfPem(request.Key["text"]));
+  EXPECT_EQ(request.Key["modulus_length"], 2048);
+  EXPECT_EQ(request.Csr["modulus"], modulus);
+  EXPECT_EQ(ModulusOfPem(request.Csr["text"]), modulus);
+  EXPECT_EQ(request.Csr["domains"], nlohmann::json({"addon.test"}));
+  const std::string subject = RunChecked({"openssl", "req", "-noout", "-subject"}, request.Csr["text"]);
+  EXPECT_NE(subject.find("L = San Francisco"), std::string::npos) << subject;
+  EXPECT_NE(subject.find("CN = addon.test"), std::string::npos) << subject;
+
+  const auto keys = account.Uapi({"SSL", "list_keys"});
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0]["id"], request.Key["id"]);
+  EXPECT_EQ(keys[0]["modulus"], modulus);
+  EXPECT_FALSE(keys[0].contains("text"));
+
+  // The command-line transport sends the domain raw and the PEM texts form-encoded.
+  const std::string cert = authority.Sign(request.Csr["text"]);
+  const auto installed =
+      account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(cert),
+                    "cabundle=" + FormEncode(authority.Pem()), "key=" + FormEncode(request.Key["text"])});
+  EXPECT_EQ(installed["domain"], "addon.test");
+  EXPECT_EQ(installed["key_id"], request.Key["id"]);
+
+  const auto details = account.Uapi({"SSL", "installed_host", "domain=addon.test"});
+  const auto& certificate = details["certificate"];
+  EXPECT_EQ(certificate["id"], installed["cert_id"]);
+  EXPECT_EQ(certificate["modulus"], modulus);
+  EXPECT_EQ(certificate["subject.commonName"], "addon.test");
+  EXPECT_EQ(certificate["issuer.commonName"], "Test Issuer");
+  EXPECT_EQ(certificate["issuer.organizationName"], "Test");
+  EXPECT_EQ(certificate["is_self_signed"], 0);
+  const std::int64_t validity =
+      certificate["not_after"].get<std::int64_t>() - certificate["not_before"].get<std::int64_t>();
+  EXPECT_EQ(validity, 30 * 86400);
+  EXPECT_EQ(ReadFile(account.State() + "/installed/addon.test/certificate.pem"), cert);
+  EXPECT_EQ(ReadFile(account.State() + "/installed/addon.test/cabundle.pem"), authority.Pem());
+  EXPECT_EQ(account.Uapi({"SSL", "list_certs"})[0]["host"], "addon.test");
+
+  // A key of another pair is refused, and the earlier installation stays.
+  const auto other = account.Uapi({"SSL", "generate_key"});
+  const auto refused = account.Tool("uapi", {"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(cert),
+                                             "key=" + FormEncode(other["text"])});
+  EXPECT_EQ(refused["result"]["status"], 0);
+  EXPECT_EQ(refused["result"]["errors"].size(), 1u);
+  EXPECT_EQ(account.Uapi({"SSL", "installed_host", "domain=addon.test"})["certificate"]["id"], installed["cert_id"]);
+}
+
+TEST(PanelSimToolTest, TokensFilesCronAndFailureHook) {
+  PanelAccount account;
+
+  const auto revoke_missing = account.Tool("uapi", {"Tokens", "revoke", "name=keelcert-agent"});
+  EXPECT_EQ(revoke_missing["result"]["status"], 0);
+  const std::string token = account.Uapi({"Tokens", "create_full_access", "name=keelcert-agent"})["token"];
+  EXPECT_TRUE(std::regex_match(token, std::regex("[A-Z0-9]{32}"))) << token;
+  const auto again = account.Tool("uapi", {"Tokens", "create_full_access", "name=keelcert-agent"});
+  EXPECT_EQ(again["result"]["status"], 0);
+  EXPECT_NE(again["result"]["errors"][0].get<std::string>().find("already exists"), std::string::npos);
+
+  const std::string dir = account.Home() + "/public_html/.well-known/pki-validation";
+  std::filesystem::create_directories(dir);
+  const auto saved =
+      account.Uapi({"Fileman", "save_file_content", "dir=" + dir, "file=abc.txt", "content=first line\nsecond"});
+  EXPECT_EQ(saved["path"], dir + "/abc.txt");
+  EXPECT_EQ(ReadFile(dir + "/abc.txt"), "first line\nsecond");
+  TempDir outside;
+  const auto escaped =
+      account.Tool("uapi", {"Fileman", "save_file_content", "dir=" + outside.path(), "file=x.txt", "content=no"});
+  EXPECT_EQ(escaped["result"]["status"], 0);
+  EXPECT_FALSE(std::filesystem::exists(outside / "x.txt"));
+
+  // The table keeps comments, settings and other jobs; line keys count every line from 1.
+  WriteFile(account.Path("crontab.txt"), "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n");
+  const auto added = account.Tool("cpapi2", {"Cron", "add_line", "minute=30", "hour=%2A", "day=%2A", "month=%2A",
+                                             "weekday=%2A", "command=%2Fopt%2Ftool+cron"});
+  EXPECT_EQ(added["cpanelresult"]["event"]["result"], 1);
+  EXPECT_EQ(ReadFile(account.Path("crontab.txt")),
+            "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n30 * * * * /opt/tool cron\n");
+  const auto listed = account.Tool("cpapi2", {"Cron", "listcron"})["cpanelresult"];
+  EXPECT_EQ(listed["apiversion"], 2);
+  ASSERT_EQ(listed["data"].size(), 2u);
+  EXPECT_EQ(listed["data"][1], nlohmann::json({{"minute", "30"},
+                                               {"hour", "*"},
+                                               {"day", "*"},
+                                               {"month", "*"},
+                                               {"weekday", "*"},
+                                               {"command", "/opt/tool cron"},
+                                               {"linekey", 4}}));
+  EXPECT_EQ(account.Tool("cpapi2", {"Cron", "remove_line", "line=4"})["cpanelresult"]["event"]["result"], 1);
+  EXPECT_EQ(ReadFile(account.Path("crontab.txt")), "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n");
+  EXPECT_EQ(account.Tool("cpapi2", {"Cron", "remove_line", "line=1"})["cpanelresult"]["event"]["result"], 0);
+
+  WriteFile(account.State() + "/failures", "SSL::list_certs\nCron::listcron\n");
+  EXPECT_EQ(account.Tool("uapi", {"SSL", "list_certs"})["result"]["status"], 0);
+  const auto failed = account.Tool("cpapi2", {"Cron", "listcron"})["cpanelresult"];
+  EXPECT_EQ(failed["event"]["result"], 0);
+  EXPECT_FALSE(failed["error"].get<std::string>().empty());
+  EXPECT_EQ(account.Tool("uapi", {"SSL", "list_keys"})["result"]["status"], 1);
+  EXPECT_NE(ReadFile(account.State() + "/calls.log").find(" cli Cron::listcron failed"), std::string::npos);
+}
+
+class PanelSimServerTest : public ::testing::Test {
+ protected:
+  PanelSimServerTest() {
+    WriteFile(account_.Path("hook.sh"), "#!/bin/sh\necho \"$@\" >> '" + account_.Path("hook.log") + "'\n");
+    std::filesystem::permissions(account_.Path("hook.sh"), std::filesystem::perms::owner_all);
+  }
+
+  httplib::Result Get(const std::string& path, const std::string& authorization) {
+    httplib::SSLClient client(server_.Host(), server_.Port());
+    client.enable_server_certificate_verification(false);
+    client.set_url_encode(false);  // the agent's URLs arrive encoded already
+    return client.Get(path,
+                      authorization.empty() ? httplib::Headers{} : httplib::Headers{{"Authorization", authorization}});
+  }
+
+  // Waits a bounded time for the install hook to have run `lines` times.
+  std::string HookLog(std::size_t lines) {
+    for (int i = 0; i < 100; ++i) {
+      const std::string log = ReadFile(account_.Path("hook.log"));
+      if (static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')) >= lines) return log;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ReadFile(account_.Path("hook.log"));
+  }
+
+  PanelAccount account_;
+  TempDir ca_dir_;
+  SimProcess server_{{PANEL_SIM_BIN, "serve", "--state", account_.State(), "--listen", "127.0.0.1:0", "--install-hook",
+                      account_.Path("hook.sh")},
+                     account_.Path("ready")};
+};
+
+TEST_F(PanelSimServerTest, AnswersWithBareResultsForTokenOrPasswordOnly) {
+  const std::string token = account_.Uapi({"Tokens", "create_full_access", "name=keelcert-agent"})["token"];
+  const std::string path = "/execute/DomainInfo/single_domain_data?domain=" + FormEncode("sub.main.test");
+  const struct {
+    std::string Authorization;
+    int Status;
+  } cases[] = {
+      {"", 401},
+      {"cpanel simuser:" + token, 200},
+      {"cpanel simuser:" + std::string(32, 'A'), 401},
+      {"cpanel otheruser:" + token, 401},
+      {"Basic " + Base64Of("simuser:s3cret"), 200},
+      {"Basic " + Base64Of("simuser:wrong"), 401},
+  };
+  for (const auto& c : cases) {
+    auto res = Get(path, c.Authorization);
+    ASSERT_TRUE(res) << c.Authorization;
+    EXPECT_EQ(res->status, c.Status) << c.Authorization;
+    if (c.Status != 200) continue;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    const auto body = nlohmann::json::parse(res->body);
+    EXPECT_FALSE(body.contains("result"));
+    EXPECT_EQ(body["status"], 1);
+    EXPECT_EQ(body["data"]["documentroot"], account_.Home() + "/public_html/sub");
+  }
+
+  const auto cron =
+      Get("/json-api/cpanel?cpanel_jsonapi_user=simuser&cpanel_jsonapi_apiversion=2&"
+          "cpanel_jsonapi_module=Cron&cpanel_jsonapi_func=add_line&minute=30&hour=%2A&day=%2A&"
+          "month=%2A&weekday=%2A&command=%2Fopt%2Ftool+cron",
+          "cpanel simuser:" + token);
+  ASSERT_TRUE(cron);
+  EXPECT_EQ(nlohmann::json::parse(cron->body)["cpanelresult"]["event"]["result"], 1);
+  EXPECT_EQ(ReadFile(account_.Path("crontab.txt")), "30 * * * * /opt/tool cron\n");
+}
+
+TEST_F(PanelSimServerTest, InstallationsOverBothTransportsReachTheHook) {
+  const std::string auth =
+      "cpanel simuser:" + account_.Uapi({"Tokens", "create_full_access", "name=t"})["token"].get<std::string>();
+  TestAuthority authority(ca_dir_);
+
+  // Over HTTPS every value is form-encoded, the domain list included; the hook has run by the time the answer arrives.
+  const auto key = account_.Uapi({"SSL", "generate_key"});
+  auto csr = Get("/execute/SSL/generate_csr?key_id=" + FormEncode(key["id"]) + "&domains=" + FormEncode("main.test") +
+                     "&countryName=US&localityName=San+Francisco&organizationName=Some+Fake+Inc&"
+                     "stateOrProvinceName=California",
+                 auth);
+  ASSERT_TRUE(csr);
+  const std::string cert = authority.Sign(nlohmann::json::parse(csr->body)["data"]["text"]);
+  auto install = Get("/execute/SSL/install_ssl?domain=" + FormEncode("main.test") + "&cert=" + FormEncode(cert) +
+                         "&cabundle=" + FormEncode(authority.Pem()) + "&key=" + FormEncode(key["text"]),
+                     auth);
+  ASSERT_TRUE(install);
+  EXPECT_EQ(nlohmann::json::parse(install->body)["status"], 1) << install->body;
+  const std::string main_line = "main.test " + account_.State() + "/installed/main.test/certificate.pem " +
+                                account_.State() + "/installed/main.test/key.pem " + account_.State() +
+                                "/installed/main.test/cabundle.pem " + account_.Home() + "/public_html\n";
+  EXPECT_EQ(ReadFile(account_.Path("hook.log")), main_line);
+
+  // The tools only record; the server picks the installation up on its own.
+  const auto request = MakeRequest(account_, "addon.test");
+  account_.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(authority.Sign(request.Csr["text"])),
+                 "cabundle=", "key=" + FormEncode(request.Key["text"])});
+  const std::string log = HookLog(2);
+  EXPECT_EQ(log.substr(0, main_line.size()), main_line);
+  EXPECT_NE(log.find("\naddon.test " + account_.State() + "/installed/addon.test/certificate.pem"), std::string::npos)
+      << log;
+}
+
+}  // namespace
+}  // namespace testing_support

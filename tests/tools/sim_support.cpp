@@ -1,0 +1,190 @@
+#include "tools/sim_support.hpp"
+
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "util/subprocess.hpp"
+
+extern char** environ;
+
+namespace testing_support {
+namespace {
+
+EVP_PKEY* PublicKeyOfPem(const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  EVP_PKEY* key = nullptr;
+  if (pem.find("PRIVATE KEY") != std::string::npos) {
+    key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  } else if (pem.find("CERTIFICATE REQUEST") != std::string::npos) {
+    X509_REQ* req = PEM_read_bio_X509_REQ(bio, nullptr, nullptr, nullptr);
+    key = req != nullptr ? X509_REQ_get_pubkey(req) : nullptr;
+    X509_REQ_free(req);
+  } else {
+    X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    key = cert != nullptr ? X509_get_pubkey(cert) : nullptr;
+    X509_free(cert);
+  }
+  BIO_free(bio);
+  return key;
+}
+
+}  // namespace
+
+SimProcess::SimProcess(std::vector<std::string> argv, const std::string& ready_file) {
+  argv.push_back("--ready-file");
+  argv.push_back(ready_file);
+  std::vector<char*> raw;
+  for (auto& arg : argv) raw.push_back(arg.data());
+  raw.push_back(nullptr);
+  if (::posix_spawn(&pid_, raw[0], nullptr, nullptr, raw.data(), environ) != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0];
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string address = ReadFile(ready_file);
+    if (const auto colon = address.rfind(':'); colon != std::string::npos) {
+      host_ = address.substr(0, colon);
+      port_ = std::stoi(address.substr(colon + 1));
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ADD_FAILURE() << argv[0] << " did not become ready";
+}
+
+SimProcess::~SimProcess() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "server did not stop cleanly: " << status;
+}
+
+PanelAccount::PanelAccount() {
+  namespace fs = std::filesystem;
+  for (const char* dir : {"home/public_html/sub", "home/addon", "state", "bin"}) fs::create_directories(dir_ / dir);
+  const nlohmann::json account = {
+      {"user", "simuser"},
+      {"home", Home()},
+      {"password", "s3cret"},
+      {"main_domain", {{"domain", "main.test"}, {"documentroot", Home() + "/public_html"}}},
+      {"addon_domains", {{{"domain", "addon.test"}, {"documentroot", Home() + "/addon"}}}},
+      {"sub_domains", {{{"domain", "sub.main.test"}, {"documentroot", Home() + "/public_html/sub"}}}},
+      {"parked_domains", {"parked.test"}}};
+  WriteFile(State() + "/account.json", account.dump());
+  for (const char* name : {"uapi", "cpapi2"}) fs::create_symlink(PANEL_SIM_BIN, dir_ / ("bin/" + std::string(name)));
+  // Ignores "-u USER" like a crontab run by the account itself would need none.
+  WriteFile(Path("bin/crontab"), "#!/bin/sh\nfor last; do :; done\ntable='" + Path("crontab.txt") +
+                                     "'\n"
+                                     "if [ \"$last\" = -l ]; then\n"
+                                     "  [ -f \"$table\" ] || { echo \"no crontab for simuser\" >&2; exit 1; }\n"
+                                     "  cat \"$table\"\nelse cat > \"$table\"; fi\n");
+  fs::permissions(Path("bin/crontab"), fs::perms::owner_all);
+  ::setenv("PANEL_SIM_STATE", State().c_str(), 1);
+  ::setenv("PANEL_SIM_CRONTAB", Path("bin/crontab").c_str(), 1);
+}
+
+PanelAccount::~PanelAccount() {
+  ::unsetenv("PANEL_SIM_STATE");
+  ::unsetenv("PANEL_SIM_CRONTAB");
+}
+
+nlohmann::json PanelAccount::Tool(const std::string& name, const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {Path("bin/" + name), "--output=json"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return nlohmann::json::parse(RunChecked(argv));
+}
+
+nlohmann::json PanelAccount::Uapi(const std::vector<std::string>& args) const {
+  const auto envelope = Tool("uapi", args);
+  EXPECT_EQ(envelope["result"]["status"], 1) << envelope.dump();
+  return envelope["result"]["data"];
+}
+
+std::string FormEncode(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string ModulusOfPem(const std::string& pem) {
+  EVP_PKEY* key = PublicKeyOfPem(pem);
+  if (key == nullptr) return "";
+  BIGNUM* n = nullptr;
+  EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &n);
+  char* hex = BN_bn2hex(n);
+  std::string out = hex;
+  OPENSSL_free(hex);
+  BN_free(n);
+  EVP_PKEY_free(key);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Sha1HexOf(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha1(), nullptr);
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    char buffer[3];
+    std::snprintf(buffer, sizeof buffer, "%02x", digest[i]);
+    out += buffer;
+  }
+  return out;
+}
+
+std::string Base64Of(const std::string& text) {
+  std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
+  out.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                                      reinterpret_cast<const unsigned char*>(text.data()),
+                                                      static_cast<int>(text.size()))));
+  return out;
+}
+
+std::vector<std::string> SplitCertificates(const std::string& bundle) {
+  static const std::string kEnd = "-----END CERTIFICATE-----\n";
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    const auto begin = bundle.find("-----BEGIN CERTIFICATE-----", start);
+    const auto end = bundle.find(kEnd, begin);
+    if (begin == std::string::npos || end == std::string::npos) return out;
+    out.push_back(bundle.substr(begin, end + kEnd.size() - begin));
+    start = end + kEnd.size();
+  }
+}
+
+std::string RunChecked(const std::vector<std::string>& argv, const std::string& input) {
+  auto out = util::RunProcess(argv, input);
+  EXPECT_TRUE(out.has_value()) << argv[0];
+  if (!out) return "";
+  EXPECT_EQ(out->ExitCode, 0) << argv[0] << ": " << out->Stderr;
+  return out->Stdout;
+}
+
+}  // namespace testing_support

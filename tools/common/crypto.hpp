@@ -1,0 +1,93 @@
+#pragma once
+
+// OpenSSL-backed helpers shared by the stand-ins: keys, signing requests, certificates and the
+// key-identity digest. Failures come back as util::Err carrying OpenSSL's own error text.
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/err.hpp"
+
+namespace sim {
+
+struct KeyFree {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct CertFree {
+  void operator()(X509* cert) const { X509_free(cert); }
+};
+struct ReqFree {
+  void operator()(X509_REQ* req) const { X509_REQ_free(req); }
+};
+using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
+using CertPtr = std::unique_ptr<X509, CertFree>;
+using ReqPtr = std::unique_ptr<X509_REQ, ReqFree>;
+
+util::Result<KeyPtr> GenerateRsaKey(int bits);
+util::Result<KeyPtr> ReadKeyPem(std::string_view pem);
+std::string KeyPem(EVP_PKEY* key);
+
+util::Result<CertPtr> ReadCertPem(std::string_view pem);
+// Every certificate block of a bundle, in order.
+util::Result<std::vector<CertPtr>> ReadCertBundle(std::string_view pem);
+std::string CertPem(X509* cert);
+
+util::Result<ReqPtr> ReadReqPem(std::string_view pem);
+std::string ReqPem(X509_REQ* req);
+
+// The RSA modulus as lower-case hexadecimal digits: the text both stand-ins report, and whose
+// SHA-1 is the key identity the agent compares between panel and provider.
+util::Result<std::string> ModulusHex(EVP_PKEY* key);
+int KeyBits(EVP_PKEY* key);
+
+std::string Sha1Hex(std::string_view data);
+std::string Base64Encode(std::string_view data);
+util::Result<std::string> Base64Decode(std::string_view text);
+std::string RandomHex(std::size_t bytes);
+// 32 characters of upper-case letters and digits, the shape of a panel API token.
+std::string RandomToken();
+// A random (version 4) UUID in lower-case canonical text.
+std::string RandomUuid();
+
+// "CN=...,O=..." in RFC 2253 order, or one attribute of a name.
+std::string NameText(X509_NAME* name);
+std::string NameEntry(X509_NAME* name, int nid);
+
+struct SubjectFields {
+  std::string Country{};
+  std::string Locality{};
+  std::string Organization{};
+  std::string StateOrProvince{};
+};
+
+// A request for `domains` (the first is the common name, all are DNS alternative names).
+util::Result<ReqPtr> MakeRequest(EVP_PKEY* key, const std::vector<std::string>& domains, const SubjectFields& fields);
+// The DNS names a request or certificate asks for: its alternative names, else its common name.
+std::vector<std::string> RequestDomains(X509_REQ* req);
+std::vector<std::string> CertDomains(X509* cert);
+
+std::int64_t CertNotBefore(X509* cert);
+std::int64_t CertNotAfter(X509* cert);
+std::string CertSerialHex(X509* cert);
+
+struct IssueSpec {
+  std::string CommonName{};
+  std::string Organization{};
+  std::vector<std::string> DnsNames{};
+  std::vector<std::string> IpAddresses{};
+  bool IsCa = false;
+  std::int64_t NotBefore = 0;  // Unix seconds
+  std::int64_t NotAfter = 0;
+};
+
+// Signs `subject_key`'s public half with `issuer_key`; a null issuer certificate makes the
+// result self-signed.
+util::Result<CertPtr> IssueCert(const IssueSpec& spec, EVP_PKEY* subject_key, X509* issuer, EVP_PKEY* issuer_key);
+
+}  // namespace sim
