@@ -1,8 +1,13 @@
 #include "app/startup.hpp"
 
+#include <cstdlib>
+
+#include "adapters/certificate_presenter/factory.hpp"
+#include "adapters/connector/connector.hpp"
 #include "adapters/control_panel/registry.hpp"
 #include "adapters/cron/crontab_manager.hpp"
 #include "adapters/interactive/factory.hpp"
+#include "adapters/pipeline/debug_step.hpp"
 #include "cli/root.hpp"
 #include "config/bootstrap.hpp"
 #include "util/debug.hpp"
@@ -32,8 +37,12 @@ void SetUpLogger() {
 }
 
 void InitAdapterInstances() {
+  // libcurl's global set-up must run while the process has one thread and before any client.
+  if (!adapters::connector::InitHttpClient()) std::exit(1);
   adapters::control_panel::InitRegistry();
   adapters::interactive::InitInteractive();
+  adapters::certificate_presenter::InitFactory();
+  adapters::pipeline::InitDefaultDebugStep();
   adapters::cron::InitSystemCronTab();
 }
 

@@ -7,8 +7,9 @@ namespace app {
 // logger.
 void RunStartup();
 
-// The process-wide values of the adapters: the control-panel registry, the consoles and
-// their factory, the crontab manager.
+// The process-wide values of the adapters: the HTTP client library, the control-panel
+// registry, the consoles and their factory, the presenter factory, the shared debug step and
+// the crontab manager.
 void InitAdapterInstances();
 
 // Threshold, destination and log file of the process-wide logger.
