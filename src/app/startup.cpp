@@ -4,6 +4,7 @@
 
 #include "adapters/certificate_presenter/factory.hpp"
 #include "adapters/connector/connector.hpp"
+#include "adapters/control_panel/cpanel/init.hpp"
 #include "adapters/control_panel/registry.hpp"
 #include "adapters/cron/crontab_manager.hpp"
 #include "adapters/interactive/factory.hpp"
@@ -40,6 +41,7 @@ void InitAdapterInstances() {
   // libcurl's global set-up must run while the process has one thread and before any client.
   if (!adapters::connector::InitHttpClient()) std::exit(1);
   adapters::control_panel::InitRegistry();
+  adapters::control_panel::cpanel::InitCPanel(nullptr);
   adapters::interactive::InitInteractive();
   adapters::certificate_presenter::InitFactory();
   adapters::pipeline::InitDefaultDebugStep();

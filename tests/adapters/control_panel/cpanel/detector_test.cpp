@@ -11,8 +11,8 @@
 #include <chrono>
 #include <thread>
 
+#include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
-#include "util/logger.hpp"
 #include "util/subprocess.hpp"
 
 namespace adapters::control_panel::cpanel {
@@ -74,20 +74,7 @@ int FreePort() {
   return std::stoi(probe.Address().substr(10));
 }
 
-// Debug lines of the detector, captured from the process-wide logger's file.
-class LogCapture {
- public:
-  LogCapture() {
-    util::GlobalLogger().SetLevel(util::Level::Debug);
-    util::GlobalLogger().DiscardOutput();
-    util::GlobalLogger().AddFileHook(dir_ / "debug.log");
-  }
-  ~LogCapture() { util::GlobalLogger().AddFileHook(""); }
-  std::string Text() const { return testing_support::ReadFile(dir_ / "debug.log"); }
-
- private:
-  testing_support::TempDir dir_;
-};
+using testing_support::LogCapture;
 
 TEST(CPanelDetector, NothingListeningAnswersNoQuickly) {
   LogCapture log;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "adapters/control_panel/cpanel/uapi/api_factory.hpp"
+
+namespace adapters::control_panel::cpanel {
+
+// Creates the process-wide transport factory with `makeWebUserApi` (empty: no web transport
+// yet) and registers cPanel's detector and constructor with the control-panel registry.
+// Start-up calls it once, after InitRegistry.
+void InitCPanel(uapi::WebUserApiConstructor makeWebUserApi);
+
+}  // namespace adapters::control_panel::cpanel

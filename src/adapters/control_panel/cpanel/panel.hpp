@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adapters/control_panel/cpanel/uapi/user_api.hpp"
+#include "core/ports/control_panel.hpp"
+#include "core/ports/cron_manager.hpp"
+#include "core/ports/redirect_rule_generator.hpp"
+
+namespace adapters::control_panel::cpanel {
+
+// The control panel of a cPanel account, reached as the account's own user through the
+// command-line tools (no credential) or the web interface (a token or the password).
+// Register or Connect chooses the transport and the cron manager; every other operation
+// that reaches cPanel needs that first.
+class CPanel : public core::ports::ControlPanel {
+ public:
+  // `systemCronTab` is the manager used when cPanel's cron API does not answer.
+  CPanel(std::shared_ptr<uapi::UserApiFactory> apiFactory, std::shared_ptr<core::ports::CronManager> systemCronTab);
+
+  // Chooses the transport from the credential last given.
+  void SelectApi();
+
+  util::Status ActivateCertificateForDomain(
+      const std::string& domain, std::shared_ptr<const core::models::ActivationChallenge> challenge) override;
+  util::Status AddJob(const std::string& schedule, const std::string& command) override;
+  util::Status Configure() override;
+  util::Status Connect(const std::string& credentials) override;
+  util::Result<std::string> CreatePrivateKey() override;
+  // Reuses the stored key of the installed certificate, so the modulus stays the same
+  // across renewals.
+  util::Result<std::string> CreateSingleDomainCSR(
+      const std::string& domain,
+      std::shared_ptr<const core::models::CertificateSigningRequestProperties> props) override;
+  util::Status DisableRedirect(const std::string& domain) override;
+  // Keeps the transport and cron manager: the same panel may be used again.
+  util::Status Disconnect() override;
+  util::Status EnableRedirect(const std::string& domain) override;
+  util::Result<std::shared_ptr<const core::models::ControlPanelSSLInfo>> InspectDomainCertificate(
+      const std::string& domain) override;
+  util::Result<std::string> InstallCertificateOnDomain(const std::string& domain, const std::string& cert,
+                                                       const std::string& key, const std::string& chain) override;
+  util::Result<std::string> InstallPemOnDomain(const std::string& domain, const std::string& pem) override;
+  bool IsConfigured() override;
+  util::Result<std::vector<core::models::ControlPanelSSLInfo>> ListInstalledCertificates() override;
+  util::Result<std::vector<std::string>> ListJobs() override;
+  util::Result<std::vector<std::string>> ListUserDomains() override;
+  core::models::SupportedControlPanel Name() override;
+  // Returns the API token to store; an empty token means the command-line tools are used.
+  util::Result<std::string> Register(const std::string& credentials) override;
+  util::Status Remove() override;
+  util::Status RemoveCertificate(const std::string& domain, const std::string& cert, const std::string& chain) override;
+  util::Status RemoveJob(const std::string& command) override;
+  util::Status RemovePem(const std::string& domain, const std::string& pem) override;
+  util::Status TestConnection() override;
+  std::string Version() override;
+
+ private:
+  void useCli();
+  void useWeb();
+  util::Status selectCronManager();
+  util::Result<uapi::UserAPI*> transport() const;
+  util::Result<core::ports::CronManager*> activeCronManager() const;
+  util::Result<std::string> documentRoot(const std::string& domain);
+  // Where a redirect rule file of the domain lives.
+  util::Result<std::string> redirectTarget(const std::string& domain);
+  util::Status setupHTTPValidation(const std::string& domain, const std::string& location, const std::string& content);
+
+  std::shared_ptr<uapi::UserAPI> currentApi;
+  std::shared_ptr<uapi::UserApiFactory> apiFactory;
+  std::string credentials;
+  std::shared_ptr<core::ports::CronManager> cronManager;
+  std::shared_ptr<core::ports::CronManager> systemCronTab;
+  std::shared_ptr<core::ports::RedirectRuleGenerator> redirectRuleGenerator;
+};
+
+// A new, unconnected panel over the process-wide transport factory and system crontab.
+std::shared_ptr<CPanel> New();
+
+}  // namespace adapters::control_panel::cpanel

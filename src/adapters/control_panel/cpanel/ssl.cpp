@@ -1,0 +1,91 @@
+#include "adapters/control_panel/cpanel/panel.hpp"
+#include "adapters/control_panel/cpanel/pem.hpp"
+#include "util/format_value.hpp"
+#include "util/logger.hpp"
+
+namespace adapters::control_panel::cpanel {
+namespace {
+
+namespace records = uapi::records;
+
+// The id of the stored key whose modulus is exactly that of the installed certificate;
+// empty when there is none or either look-up fails.
+std::string InstalledKeyId(uapi::UserAPI& api, const std::string& domain) {
+  auto installed = api.CurrentlyInstalledOnDomainCertificate(util::CancelToken{}, domain);
+  if (!installed) return {};
+  auto keys = api.ListSSLPrivateKeys(util::CancelToken{});
+  if (!keys) return {};
+  for (const records::PrivateKey& key : *keys) {
+    if (key.Modulus == installed->Certificate.Modulus) return key.Id;
+  }
+  return {};
+}
+
+}  // namespace
+
+util::Result<std::shared_ptr<const core::models::ControlPanelSSLInfo>> CPanel::InspectDomainCertificate(
+    const std::string& domain) {
+  auto api = transport();
+  if (!api) return std::unexpected(api.error());
+  auto details = (*api)->CurrentlyInstalledOnDomainCertificate(util::CancelToken{}, domain);
+  if (!details) return std::unexpected(details.error());
+  const records::Certificate& cert = details->Certificate;
+  return std::make_shared<const core::models::ControlPanelSSLInfo>(core::models::ControlPanelSSLInfo{
+      .Id = cert.Id,
+      .Subject = cert.SubjectText,
+      .Issuer = cert.IssuerText,
+      .NotBefore = cert.GetNotBeforeTime(),
+      .Expires = cert.GetNotAfterTime(),
+      .SerialNumber = {},
+      .ModulusSha1 = cert.GetModulusSha1(),
+  });
+}
+
+util::Result<std::string> CPanel::CreateSingleDomainCSR(
+    const std::string& domain, std::shared_ptr<const core::models::CertificateSigningRequestProperties> props) {
+  auto api = transport();
+  if (!api) return std::unexpected(api.error());
+  std::string keyId = InstalledKeyId(**api, domain);
+  if (keyId.empty()) {
+    auto generated = (*api)->GeneratePrivateKey(util::CancelToken{});
+    if (!generated) return std::unexpected(generated.error());
+    keyId = generated->Id;
+  }
+  const std::vector<std::string> domains{domain};
+  util::log::Info("Generating CSR for domains:  " + util::FormatList(domains));
+  auto request =
+      (*api)->GenerateCertificateSigningRequest(util::CancelToken{}, domains, keyId, props->Country, props->Locality,
+                                                props->Organization, props->StateOrProvince);
+  if (!request) return std::unexpected(request.error());
+  return request->CertificateText;
+}
+
+util::Result<std::string> CPanel::InstallPemOnDomain(const std::string& domain, const std::string& pem) {
+  auto parts = ParsePem(pem);
+  if (!parts) return std::unexpected(parts.error());
+  return InstallCertificateOnDomain(domain, parts->outCert, parts->outKey, parts->outChain);
+}
+
+util::Result<std::string> CPanel::InstallCertificateOnDomain(const std::string& domain, const std::string& cert,
+                                                             const std::string& key, const std::string& chain) {
+  auto api = transport();
+  if (!api) return std::unexpected(api.error());
+  auto installed = (*api)->InstallSSLOnDomain(util::CancelToken{}, domain, cert, key, chain);
+  if (!installed) return std::unexpected(installed.error());
+  return installed->CertID;
+}
+
+// Nothing in the agent needs these; they stay unsupported until it does.
+util::Result<std::string> CPanel::CreatePrivateKey() { return util::Fail("move me to UserAPI"); }
+
+util::Status CPanel::RemovePem(const std::string&, const std::string&) { return util::Fail("implement me"); }
+
+util::Status CPanel::RemoveCertificate(const std::string&, const std::string&, const std::string&) {
+  return util::Fail("move me to UserAPI");
+}
+
+util::Result<std::vector<core::models::ControlPanelSSLInfo>> CPanel::ListInstalledCertificates() {
+  return util::Fail("move me to UserAPI");
+}
+
+}  // namespace adapters::control_panel::cpanel

@@ -1,0 +1,228 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "adapters/control_panel/cpanel/panel.hpp"
+#include "adapters/redirect/apache_rule_generator.hpp"
+#include "fakes/fake_user_api_factory.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+#include "util/sha1.hpp"
+
+namespace adapters::control_panel::cpanel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing_support::TempDir;
+namespace records = uapi::records;
+
+util::Err Error(const std::string& text) { return util::Err::Make(text); }
+
+// A panel connected through the command-line transport of a fake factory.
+class ConnectedPanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(panel.Connect(""));
+    api().calls.clear();
+  }
+  fakes::FakeUserAPI& api() { return *factory->cli; }
+
+  std::shared_ptr<fakes::FakeUserApiFactory> factory = std::make_shared<fakes::FakeUserApiFactory>();
+  CPanel panel{factory, nullptr};
+};
+
+TEST_F(ConnectedPanel, InspectMapsTheInstalledCertificate) {
+  api().installed = records::CertificateDetails{.Certificate = {.Id = "example_com_1a2b",
+                                                                .IssuerText = "CN=Issuer",
+                                                                .Modulus = "c0ffee",
+                                                                .NotAfter = 1800000000,
+                                                                .NotBefore = 1700000000,
+                                                                .SubjectText = "CN=example.com"}};
+  const auto info = panel.InspectDomainCertificate("example.com");
+  ASSERT_TRUE(info) << info.error().text();
+  EXPECT_EQ((*info)->Id, "example_com_1a2b");
+  EXPECT_EQ((*info)->Subject, "CN=example.com");
+  EXPECT_EQ((*info)->Issuer, "CN=Issuer");
+  EXPECT_EQ((*info)->NotBefore.UnixSeconds(), 1700000000);
+  EXPECT_EQ((*info)->Expires.UnixSeconds(), 1800000000);
+  EXPECT_EQ((*info)->SerialNumber, "");
+  EXPECT_EQ((*info)->ModulusSha1, util::Sha1Hex("c0ffee"));
+  EXPECT_EQ((*info)->ModulusSha1.size(), 40u);
+
+  api().installed = std::unexpected(Error("no certificate installed"));
+  EXPECT_EQ(panel.InspectDomainCertificate("example.com").error().text(), "no certificate installed");
+}
+
+TEST_F(ConnectedPanel, CsrReusesTheStoredKeyWhoseModulusMatchesExactly) {
+  const records::CertificateDetails installed{.Certificate = {.Modulus = "aa11"}};
+  const std::vector<records::PrivateKey> keys{
+      {.Id = "other", .Modulus = "AA11"}, {.Id = "match", .Modulus = "aa11"}, {.Id = "later", .Modulus = "aa11"}};
+  struct Case {
+    const char* name;
+    util::Result<records::CertificateDetails> installed;
+    util::Result<std::vector<records::PrivateKey>> keys;
+    std::string keyId;
+  };
+  const Case cases[] = {
+      {"match", installed, keys, "match"},
+      {"no certificate", std::unexpected(Error("none")), keys, "generated"},
+      {"keys unlisted", installed, std::unexpected(Error("denied")), "generated"},
+      {"no match", records::CertificateDetails{.Certificate = {.Modulus = "bb22"}}, keys, "generated"},
+      {"match without id", installed, std::vector<records::PrivateKey>{{.Id = "", .Modulus = "aa11"}}, "generated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::FakeUserAPI& fake = api();
+    fake.installed = c.installed;
+    fake.storedKeys = c.keys;
+    fake.generatedKey = records::PrivateKey{.Id = "generated"};
+    fake.csr = records::CertificateRequest{.CertificateText = "-----BEGIN CERTIFICATE REQUEST-----\n"};
+    fake.calls.clear();
+    fake.csrRequests.clear();
+    const auto props = std::make_shared<core::models::CertificateSigningRequestProperties>(
+        core::models::CertificateSigningRequestProperties{
+            .Country = "NL", .Locality = "Delft", .Organization = "Org", .StateOrProvince = "ZH"});
+    const auto csr = panel.CreateSingleDomainCSR("example.com", props);
+    ASSERT_TRUE(csr) << csr.error().text();
+    EXPECT_EQ(*csr, "-----BEGIN CERTIFICATE REQUEST-----\n");
+    ASSERT_EQ(fake.csrRequests.size(), 1u);
+    const auto& sent = fake.csrRequests[0];
+    EXPECT_THAT(sent.domains, ElementsAre("example.com"));
+    EXPECT_EQ(sent.keyId, c.keyId);
+    EXPECT_EQ(sent.country + sent.locality + sent.organization + sent.state, "NLDelftOrgZH");
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "GeneratePrivateKey"), c.keyId == "generated" ? 1 : 0);
+  }
+}
+
+TEST_F(ConnectedPanel, CsrLogsTheDomainAndPassesTransportErrorsOn) {
+  testing_support::LogCapture log;
+  api().installed = std::unexpected(Error("none"));
+  api().generatedKey = std::unexpected(Error("key generation failed"));
+  const auto props = std::make_shared<core::models::CertificateSigningRequestProperties>();
+  EXPECT_EQ(panel.CreateSingleDomainCSR("example.com", props).error().text(), "key generation failed");
+  EXPECT_THAT(api().csrRequests, IsEmpty());
+
+  api().generatedKey = records::PrivateKey{.Id = "k"};
+  api().csr = std::unexpected(Error("csr failed"));
+  EXPECT_EQ(panel.CreateSingleDomainCSR("example.com", props).error().text(), "csr failed");
+  EXPECT_THAT(log.Text(), HasSubstr("level=info msg=\"Generating CSR for domains:  [example.com]\""));
+}
+
+TEST_F(ConnectedPanel, InstallPemSplitsTheBundleAndReturnsTheCertificateId) {
+  const std::string cert = "-----BEGIN CERTIFICATE-----\nTGVhZg==\n-----END CERTIFICATE-----\n";
+  const std::string chain = "-----BEGIN CERTIFICATE-----\nSW50ZXI=\n-----END CERTIFICATE-----\n";
+  const std::string key = "-----BEGIN RSA PRIVATE KEY-----\nS2V5\n-----END RSA PRIVATE KEY-----\n";
+  api().installation = records::SSLInstallationResult{.CertID = "example_com_cert"};
+  const auto id = panel.InstallPemOnDomain("example.com", cert + chain + key);
+  ASSERT_TRUE(id) << id.error().text();
+  EXPECT_EQ(*id, "example_com_cert");
+  ASSERT_EQ(api().installations.size(), 1u);
+  const auto& sent = api().installations[0];
+  EXPECT_EQ(sent.domain, "example.com");
+  EXPECT_EQ(sent.certificate, cert);
+  EXPECT_EQ(sent.chain, chain);
+  EXPECT_EQ(sent.key, key);
+
+  EXPECT_EQ(panel.InstallPemOnDomain("example.com", key).error().text(), "pem parsing failed: no cert found");
+  EXPECT_EQ(api().installations.size(), 1u);
+
+  api().installation = std::unexpected(Error("install refused"));
+  EXPECT_EQ(panel.InstallCertificateOnDomain("example.com", cert, "", "").error().text(), "install refused");
+  EXPECT_EQ(api().installations.back().key, "");
+}
+
+TEST_F(ConnectedPanel, ValidationFileGoesStrictlyBelowTheDocumentRoot) {
+  struct Case {
+    std::string root;
+    std::string location;
+    std::string dir;   // empty: refused
+    std::string file;  // or the error text when refused
+  };
+  const std::string well_known = "/home/user/public_html/.well-known/pki-validation";
+  const Case cases[] = {
+      {"/home/user/public_html", "/.well-known/pki-validation/abc.txt", well_known, "abc.txt"},
+      {"/home/user/public_html", ".well-known/pki-validation/abc.txt", well_known, "abc.txt"},
+      {"/home/user/public_html/", "//.well-known/./pki-validation//abc.txt", well_known, "abc.txt"},
+      {"/home/user/public_html", "a/../abc.txt", "/home/user/public_html", "abc.txt"},
+      {"/", "abc.txt", "/", "abc.txt"},
+      {"/home/user/public_html", "", "", "validation file location is empty"},
+      {"/home/user/public_html", "/", "", "validation file location is empty"},
+      {"/home/user/public_html", "../../../etc/passwd", "",
+       "validation file location \"../../../etc/passwd\" does not name a file below the document root "
+       "\"/home/user/public_html\""},
+      {"/home/user/public_html", "/a/../../public_html2/x", "",
+       "validation file location \"/a/../../public_html2/x\" does not name a file below the document root "
+       "\"/home/user/public_html\""},
+      {"/home/user/public_html", "sub/..", "",
+       "validation file location \"sub/..\" does not name a file below the document root "
+       "\"/home/user/public_html\""},
+      {"/", "./", "", "validation file location \"./\" does not name a file below the document root \"/\""},
+      {"", "abc.txt", "", "validation file location \"abc.txt\" does not name a file below the document root \"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.root + " + " + c.location);
+    api().virtualHost = records::VirtualHost{.DocumentRoot = c.root};
+    api().savedFiles.clear();
+    const auto done = panel.ActivateCertificateForDomain(
+        "example.com", std::make_shared<core::models::ActivationChallenge>(
+                           core::models::ActivationChallenge{.Method = "HTTP", .Label = c.location, .Code = "tok"}));
+    if (c.dir.empty()) {
+      ASSERT_FALSE(done);
+      EXPECT_EQ(done.error().text(), c.file);
+      EXPECT_THAT(api().savedFiles, IsEmpty());
+    } else {
+      ASSERT_TRUE(done) << done.error().text();
+      ASSERT_EQ(api().savedFiles.size(), 1u);
+      EXPECT_EQ(api().savedFiles[0].targetDir, c.dir);
+      EXPECT_EQ(api().savedFiles[0].filename, c.file);
+      EXPECT_EQ(api().savedFiles[0].content, "tok");
+    }
+  }
+}
+
+TEST_F(ConnectedPanel, ValidationFailuresAreNamed) {
+  auto challenge = [](const char* method) {
+    return std::make_shared<core::models::ActivationChallenge>(
+        core::models::ActivationChallenge{.Method = method, .Label = "a.txt", .Code = "c"});
+  };
+  EXPECT_EQ(panel.ActivateCertificateForDomain("example.com", challenge("http")).error().text(),
+            "unsupported activation method: http");
+  EXPECT_EQ(panel.ActivateCertificateForDomain("example.com", challenge("DNS")).error().text(),
+            "unsupported activation method: DNS");
+  EXPECT_THAT(api().calls, IsEmpty());
+
+  api().virtualHost = std::unexpected(Error("no such domain"));
+  EXPECT_EQ(panel.ActivateCertificateForDomain("example.com", challenge("HTTP")).error().text(),
+            "failed to get domain document root: no such domain");
+
+  api().virtualHost = records::VirtualHost{.DocumentRoot = "/home/u/www"};
+  api().saveResult = std::unexpected(Error("quota exceeded"));
+  const auto saved = panel.ActivateCertificateForDomain("example.com", challenge("HTTP"));
+  EXPECT_EQ(saved.error().text(), "failed to save file content: quota exceeded");
+  EXPECT_EQ(saved.error().cause()->text(), "quota exceeded");
+}
+
+TEST_F(ConnectedPanel, RedirectEditsTheRuleFileInTheDocumentRoot) {
+  TempDir root;
+  api().virtualHost = records::VirtualHost{.DocumentRoot = root.path() + "/"};
+  ASSERT_TRUE(panel.EnableRedirect("example.com"));
+  EXPECT_EQ(testing_support::ReadFile(root / ".htaccess"), redirect::htaccessRule);
+  ASSERT_TRUE(panel.DisableRedirect("example.com"));
+  EXPECT_EQ(testing_support::ReadFile(root / ".htaccess"), "");
+
+  api().virtualHost = std::unexpected(Error("no such domain"));
+  EXPECT_EQ(panel.EnableRedirect("example.com").error().text(), "no such domain");
+  EXPECT_EQ(panel.DisableRedirect("example.com").error().text(), "no such domain");
+}
+
+TEST_F(ConnectedPanel, UnsupportedOperationsFailWithoutTouchingCPanel) {
+  EXPECT_EQ(panel.CreatePrivateKey().error().text(), "move me to UserAPI");
+  EXPECT_EQ(panel.RemovePem("example.com", "pem").error().text(), "implement me");
+  EXPECT_EQ(panel.RemoveCertificate("example.com", "c", "ch").error().text(), "move me to UserAPI");
+  EXPECT_EQ(panel.ListInstalledCertificates().error().text(), "move me to UserAPI");
+  EXPECT_THAT(api().calls, IsEmpty());
+}
+
+}  // namespace
+}  // namespace adapters::control_panel::cpanel
