@@ -48,11 +48,12 @@ std::string FlagUsages(std::vector<const Flag*> flags) {
   std::vector<std::pair<std::string, std::string>> lines;
   std::size_t width = 0;
   for (const Flag* flag : flags) {
-    std::string head = flag->Shorthand != '\0' ? fmt::format("  -{}, --{}", flag->Shorthand, flag->Name)
-                                               : "      --" + flag->Name;
+    std::string head =
+        flag->Shorthand != '\0' ? fmt::format("  -{}, --{}", flag->Shorthand, flag->Name) : "      --" + flag->Name;
     if (flag->Text != nullptr) head += " string";
     std::string usage = flag->Usage;
-    if (flag->Text != nullptr && !flag->DefaultText.empty()) usage += " (default " + util::Quote(flag->DefaultText) + ")";
+    if (flag->Text != nullptr && !flag->DefaultText.empty())
+      usage += " (default " + util::Quote(flag->DefaultText) + ")";
     if (flag->Switch != nullptr && flag->DefaultText == "true") usage += " (default true)";
     width = std::max(width, head.size());
     lines.emplace_back(std::move(head), std::move(usage));
@@ -97,11 +98,10 @@ void Command::SwitchFlag(bool* target, std::string name, char shorthand, bool de
                               .DefaultText = default_value ? "true" : "false"});
 }
 
-void Command::PersistentTextFlag(std::string* target, std::string name, std::string default_value,
-                                 std::string usage) {
+void Command::PersistentTextFlag(std::string* target, std::string name, std::string default_value, std::string usage) {
   *target = default_value;
-  persistent_flags_.push_back(
-      Flag{.Name = std::move(name), .Usage = std::move(usage), .Text = target, .DefaultText = std::move(default_value)});
+  persistent_flags_.push_back(Flag{
+      .Name = std::move(name), .Usage = std::move(usage), .Text = target, .DefaultText = std::move(default_value)});
 }
 
 void Command::SetVersion(std::string version) {

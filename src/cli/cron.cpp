@@ -1,12 +1,33 @@
+#include "adapters/pipeline/factory.hpp"
 #include "cli/commands.hpp"
+#include "cli/run_connection.hpp"
+#include "core/services/keelcert.hpp"
+#include "util/logger.hpp"
+#include "util/scope_exit.hpp"
 
 namespace cli {
+namespace {
 
-std::unique_ptr<Command> NewCronCommand(Options& /*options*/) {
-  auto command = std::make_unique<Command>("cron", "Manage cron jobs",
-                                           "Set up and manage cron jobs for the manager.",
-                                           [] { return util::Fail("not implemented"); });
-  return command;
+// One certificate run over every domain the provider knows; what the hourly job calls.
+util::Status RunCron(const Options& options) {
+  auto run = ConnectFromStorage(options);
+  if (!run) return std::unexpected(run.error());
+  util::ScopeExit disconnect([&run] { run->connection->Disconnect(); });
+
+  auto cycles = adapters::pipeline::NewCertificateLifecycleFactory(run->vendor, run->panel);
+  if (auto done = core::services::NewKeelCertService(run->vendor, run->panel, run->inter, cycles)->RunKeelCert();
+      !done) {
+    return done;
+  }
+  util::log::Debug("Cron job completed successfully.");
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<Command> NewCronCommand(Options& options) {
+  return std::make_unique<Command>("cron", "Manage cron jobs", "Set up and manage cron jobs for the manager.",
+                                   [&options] { return RunCron(options); });
 }
 
 }  // namespace cli

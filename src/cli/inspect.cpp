@@ -1,12 +1,27 @@
+#include "adapters/control_panel/registry.hpp"
 #include "cli/commands.hpp"
+#include "util/logger.hpp"
 
 namespace cli {
+namespace {
+
+// Probes afresh for a supported panel; everything goes to the log, and a failure ends the
+// process with status 1.
+util::Status RunInspect() {
+  auto panel = adapters::control_panel::GlobalRegistry->DetectControlPanel(*adapters::control_panel::GlobalFactory);
+  if (!panel) util::log::Fatal(panel.error().text());
+  if (!*panel) util::log::Fatal("no supported control panel detected");
+  util::log::Infof("Detected control panel: `{}` version `{}`. Trying to configure integration", (*panel)->Name(),
+                   (*panel)->Version());
+  if (auto configured = (*panel)->Configure(); !configured) util::log::Fatal(configured.error().text());
+  util::log::Info("Control panel was configured successfully and is ready to use");
+  return {};
+}
+
+}  // namespace
 
 std::unique_ptr<Command> NewInspectCommand(Options& /*options*/) {
-  auto command = std::make_unique<Command>("inspect-panel", "inspect current environment",
-                                           "",
-                                           [] { return util::Fail("not implemented"); });
-  return command;
+  return std::make_unique<Command>("inspect-panel", "inspect current environment", "", [] { return RunInspect(); });
 }
 
 }  // namespace cli

@@ -1,11 +1,49 @@
+#include "adapters/control_panel/registry.hpp"
+#include "adapters/interactive/factory.hpp"
+#include "adapters/pipeline/factory.hpp"
+#include "adapters/storage/file_storage.hpp"
+#include "adapters/vendors/factory.hpp"
 #include "cli/commands.hpp"
+#include "core/services/bootstrap_manager.hpp"
+#include "core/services/connection.hpp"
+#include "core/services/keelcert.hpp"
+#include "util/logger.hpp"
+#include "util/scope_exit.hpp"
 
 namespace cli {
+namespace {
+
+// Registers with both sides, runs one certificate run, then installs the hourly job; the job
+// is installed only after that run succeeded.
+util::Status RunRegister(const Options& options) {
+  auto inter = adapters::interactive::DefaultFactory->New();
+  auto store = adapters::storage::NewFileStorage(options.configPath);
+  if (!store) return std::unexpected(store.error());
+  auto cp = adapters::control_panel::DetectControlPanel();
+  if (!cp) return std::unexpected(cp.error());
+  auto vend = adapters::vendors::MakeVendor(options.url);
+  if (!vend) return std::unexpected(vend.error());
+
+  auto bootstrapManager = core::services::NewBootstrapManager(*store, inter, *cp, *vend);
+  if (auto done = bootstrapManager->Bootstrap(options.token, options.url, options.panelCred); !done) return done;
+
+  auto connService = core::services::NewConnectionService(*store, *cp, *vend, inter);
+  if (auto connected = connService->Connect(); !connected) return connected;
+  util::ScopeExit disconnect([&connService] { connService->Disconnect(); });
+
+  auto cycles = adapters::pipeline::NewCertificateLifecycleFactory(*vend, *cp);
+  if (auto done = core::services::NewKeelCertService(*vend, *cp, inter, cycles)->RunKeelCert(); !done) return done;
+  if (auto done = bootstrapManager->SetupCron(); !done) return done;
+  util::log::Debug("Register command completed successfully.");
+  return {};
+}
+
+}  // namespace
 
 std::unique_ptr<Command> NewRegisterCommand(Options& options) {
   auto command = std::make_unique<Command>("register", "Register with a provided token",
                                            "Registers the keelcert-agent instance using the provided JWT token.",
-                                           [] { return util::Fail("not implemented"); });
+                                           [&options] { return RunRegister(options); });
   command->TextFlag(&options.token, "token", 't', "", "JWT token for registration", /*required=*/true);
   command->TextFlag(&options.url, "url", 'u', KEELCERT_PROVIDER_URL, "Vendor URL", /*required=*/true);
   command->TextFlag(&options.panelCred, "panel-cred", 'p', "", "Control panel credential");

@@ -1,11 +1,45 @@
+#include "adapters/cron/crontab_manager.hpp"
+#include "adapters/interactive/factory.hpp"
+#include "adapters/storage/file_storage.hpp"
 #include "cli/commands.hpp"
+#include "core/services/uninstall_manager.hpp"
 
 namespace cli {
+namespace {
+
+// Removes the job (always through the account's crontab), the stored state and the
+// executable, after confirmation unless forced.
+util::Status RunUninstall(const Options& options) {
+  auto inter = adapters::interactive::DefaultFactory->New();
+  auto store = adapters::storage::NewFileStorage(options.configPath);
+  if (!store) {
+    inter->WriteError("Could not create storage");
+    return std::unexpected(store.error());
+  }
+  if (auto opened = (*store)->Open(); !opened) {
+    inter->WriteError("Could not open storage");
+    return opened;
+  }
+  if (options.forceUninstall) {
+    inter->WriteMessage("Force uninstall flag set. Skipping confirmation.");
+  } else {
+    auto confirmed = inter->AskForConfirmation(
+        "Are you sure you want to uninstall the manager? This will remove all certificates and configurations.");
+    if (!confirmed) return std::unexpected(confirmed.error());
+    if (!*confirmed) {
+      inter->WriteMessage("Uninstall cancelled.");
+      return {};
+    }
+  }
+  return core::services::NewUninstallManager(*store, inter, adapters::cron::SystemCronTab)->Uninstall();
+}
+
+}  // namespace
 
 std::unique_ptr<Command> NewUninstallCommand(Options& options) {
   auto command = std::make_unique<Command>("uninstall", "[DANGER ZONE]: Uninstall the manager",
                                            "[DANGER ZONE]: Uninstalls the certificate manager ann all its components.",
-                                           [] { return util::Fail("not implemented"); });
+                                           [&options] { return RunUninstall(options); });
   command->SwitchFlag(&options.forceUninstall, "force", 'f', false, "Force uninstall without confirmation");
   return command;
 }
