@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Runs the built agent as a user would, against the panel and provider stand-ins, inside
+# private network and mount namespaces: the shipped executable keeps its fixed tool paths and
+# panel address, so the stand-ins are put exactly there without touching the machine.
+# Usage: commands_in_namespace.sh AGENT PANEL_SIM PROVIDER_SIM
+set -uo pipefail
+
+agent_bin=$1 panel_sim=$2 provider_sim=$3
+
+if [[ -z "${KEELCERT_IN_NAMESPACE:-}" ]]; then
+  if [[ $EUID -ne 0 ]] || ! unshare --net --mount true 2>/dev/null; then
+    echo "SKIP: needs root and network/mount namespaces (unshare)"
+    exit 77
+  fi
+  exec env KEELCERT_IN_NAMESPACE=1 unshare --net --mount --fork bash "$0" "$@"
+fi
+
+passed=0 failed=0
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+contains() { grep -qF -- "$2" "$1"; }
+equals() { [[ "$(cat "$1")" == "$2" ]] || { echo "--- $1:"; cat "$1"; echo "--- expected:"; echo "$2"; return 1; }; }
+
+work=$(mktemp -d /tmp/keelcert-ns-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  if [[ -n "${KEELCERT_KEEP_WORK:-}" ]]; then echo "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+mount --make-rprivate /
+ip link set lo up
+# The stand-in answers as both command-line tools of the panel.
+mkdir -p "$work/ovl/up" "$work/ovl/work"
+ln -s "$panel_sim" "$work/ovl/up/uapi"
+ln -s "$panel_sim" "$work/ovl/up/cpapi2"
+mount -t overlay overlay -o "lowerdir=/usr/bin,upperdir=$work/ovl/up,workdir=$work/ovl/work" /usr/bin
+# A private crontab spool, so the real crontab program edits nothing of the machine.
+mount -t tmpfs -o mode=1730 tmpfs /var/spool/cron/crontabs
+chgrp crontab /var/spool/cron/crontabs
+
+export HOME="$work/home"
+mkdir -p "$HOME/public_html" "$HOME/addon" "$work/bin" "$work/out"
+export PANEL_SIM_STATE="$work/panel"
+mkdir -p "$PANEL_SIM_STATE"
+cat > "$PANEL_SIM_STATE/account.json" <<JSON
+{"main_domain": {"domain": "main.test", "documentroot": "$HOME/public_html"},
+ "addon_domains": [{"domain": "addon.test", "documentroot": "$HOME/addon"}]}
+JSON
+agent="$work/bin/keelcert-agent"
+cp "$agent_bin" "$agent"
+
+# run NAME ARGS...: the agent without a terminal, from the home directory; output in $work/out/NAME
+run() {
+  local name=$1; shift
+  (cd "$HOME" && "$agent" "$@" </dev/null >"$work/out/$name" 2>"$work/out/$name.err")
+  echo $? >"$work/out/$name.status"
+}
+status_is() { [[ "$(cat "$work/out/$1.status")" == "$2" ]]; }
+log="$HOME/.keelcert-agent/logs/debug.log"
+
+wait_ready() {  # wait_ready FILE
+  for _ in $(seq 100); do [[ -s "$1" ]] && return 0; sleep 0.1; done
+  return 1
+}
+
+# --- nothing listens on the panel port
+run cron-no-panel cron
+check "cron without panel: console line" equals "$work/out/cron-no-panel" "Error: Could not detect control panel
+{\"error\": \"Error: no supported control panel detected\"}"
+run inspect-no-panel inspect-panel
+check "inspect-panel without panel ends 1" status_is inspect-no-panel 1
+check "inspect-panel without panel prints nothing" equals "$work/out/inspect-no-panel" ""
+
+# --- the panel's HTTPS interface and the provider
+"$panel_sim" serve --state "$PANEL_SIM_STATE" --listen 127.0.0.1:2083 --ready-file "$work/panel.ready" \
+  >"$work/panel.log" 2>&1 &
+pids+=($!)
+registration_token="reg-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
+"$provider_sim" --state "$work/provider" --listen 127.0.0.1:8443 --registration-token "$registration_token" \
+  --ready-file "$work/provider.ready" >"$work/provider.log" 2>&1 &
+pids+=($!)
+check "panel stand-in listens" wait_ready "$work/panel.ready"
+check "provider stand-in listens" wait_ready "$work/provider.ready"
+export SSL_CERT_FILE="$work/provider/root.pem"
+provider_url="https://127.0.0.1:8443/api/v1/externalkeelcert/user"
+admin_post() { curl -sS --cacert "$SSL_CERT_FILE" "https://127.0.0.1:8443/__admin/$1" -d "${2:-}"; }
+admin_get() { curl -sS --cacert "$SSL_CERT_FILE" "https://127.0.0.1:8443/__admin/$1"; }
+
+run inspect inspect-panel
+check "inspect-panel with panel ends 0" status_is inspect 0
+check "inspect-panel logs the detection" contains "$log" 'level=info msg="Detected control panel: `cpanel` version `unknown`. Trying to configure integration"'
+check "inspect-panel logs success" contains "$log" 'level=info msg="Control panel was configured successfully and is ready to use"'
+
+run cron-unregistered cron
+check "cron before register" equals "$work/out/cron-unregistered" "Error: Could not get vendor url
+{\"error\": \"Error: vendor url not found\"}"
+
+run register-empty register --token "" --url "$provider_url"
+check "register with empty token gives the coded record" contains "$work/out/register-empty" \
+  '{"message":"vendor credentials are required","code":"vendor.noCredentials"}'
+
+run register register --token "$registration_token" --url "$provider_url"
+check "register succeeds" contains "$work/out/register" "Vendor registered successfully"
+check "register prints no error" bash -c "! grep -q '\"error\"' '$work/out/register'"
+crontab -l >"$work/crontab" 2>/dev/null
+check "one job line at minute 30" equals "$work/crontab" "30 * * * * $agent cron"
+
+run info info
+check "info lists what is stored" equals "$work/out/info" "Vendor URL: $provider_url
+Control panel credentials found
+Vendor credentials found
+Manager is ready"
+
+run report report
+check "report prints exactly one line" bash -c "[[ \$(wc -l <'$work/out/report') == 1 ]]"
+
+run uninstall-unconfirmed uninstall
+check "uninstall without terminal needs --force" equals "$work/out/uninstall-unconfirmed" \
+  '{"error": "Error: interactive: AskForConfirmation not implemented"}'
+check "nothing removed without --force" test -x "$agent" -a -f "$HOME/.keelcert-agent/manager.json"
+
+run uninstall uninstall --force
+check "uninstall ends 0" status_is uninstall 0
+check "uninstall reports no error" bash -c "! grep -q 'Failed' '$work/out/uninstall'"
+crontab -l >"$work/crontab-after" 2>/dev/null
+check "no job line left" bash -c "! grep -qF '$agent' '$work/crontab-after'"
+check "agent directory removed" test ! -e "$HOME/.keelcert-agent"
+check "executable removed" test ! -e "$agent"
+
+# --- a first run that fails keeps the credentials and installs no job
+cp "$agent_bin" "$agent"
+admin_post orders '{"domain":"main.test"}' >/dev/null
+second_token=$(admin_post registration-tokens | sed -n 's/.*"token": *"\([^"]*\)".*/\1/p')
+run register-failing register --token "$second_token" --url "$provider_url"
+check "failing first run is reported" contains "$work/out/register-failing" "Error processing certificate for main.test"
+crontab -l >"$work/crontab-failing" 2>/dev/null
+check "failing first run installs no job" bash -c "! grep -qF '$agent' '$work/crontab-failing'"
+check "failing first run keeps the provider token" contains "$HOME/.keelcert-agent/manager.json" '"credentials"'
+
+# --- no secret reached any output or log
+secrets=("$registration_token" "$second_token")
+while read -r token; do secrets+=("$token"); done < <(sed -n 's/.*"token": *"\([^"]*\)".*/\1/p' "$PANEL_SIM_STATE/tokens.json" 2>/dev/null)
+while read -r token; do secrets+=("$token"); done < <(admin_get state | grep -o '"access[^]]*' | grep -o '[A-Za-z0-9_-]\{20,\}')
+for key in "$PANEL_SIM_STATE"/keys/*.key; do
+  [[ -f "$key" ]] && secrets+=("$(sed -n '2p' "$key")")
+done
+leaks=0
+for secret in "${secrets[@]}"; do
+  [[ ${#secret} -ge 8 ]] || continue
+  if grep -rqF -- "$secret" "$work/out" "$HOME/.keelcert-agent/logs" 2>/dev/null; then
+    leaks=$((leaks + 1))
+    echo "secret found in output: ${secret:0:6}..."
+  fi
+done
+check "secrets checked (${#secrets[@]})" test "${#secrets[@]}" -ge 3
+check "no secret in outputs or logs" test "$leaks" -eq 0
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
