@@ -1,51 +1,13 @@
 #include "adapters/cron/crontab_manager.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
-#include <optional>
-
-#include "support/temp_dir.hpp"
+#include "support/fake_crontab.hpp"
 
 namespace adapters::cron {
 namespace {
 
-using testing_support::ReadFile;
-using testing_support::TempDir;
-using testing_support::WriteFile;
-
-// A fake `crontab` first on the search path, keeping the table in a file beside it.
-class FakeCrontab {
- public:
-  explicit FakeCrontab(const char* list_failure = nullptr) {
-    const std::string failure = list_failure != nullptr ? std::string("echo '") + list_failure + "' >&2; exit 1\n" : "";
-    WriteFile(dir_ / "crontab",
-              "#!/bin/sh\n"
-              "table=\"$(dirname \"$0\")/table\"\n"
-              "case \"$1\" in\n"
-              "  -l) " +
-                  failure +
-                  "[ -f \"$table\" ] || { echo \"no crontab for tester\" >&2; exit 1; }\n"
-                  "      cat \"$table\" ;;\n"
-                  "  -) cat > \"$table\" ;;\n"
-                  "  *) exit 2 ;;\n"
-                  "esac\n");
-    ::chmod((dir_ / "crontab").c_str(), 0755);
-    if (const char* path = std::getenv("PATH")) saved_path_ = path;
-    ::setenv("PATH", (dir_.path() + ":" + saved_path_.value_or("/usr/bin:/bin")).c_str(), 1);
-  }
-  ~FakeCrontab() {
-    if (saved_path_) ::setenv("PATH", saved_path_->c_str(), 1);
-  }
-
-  void SetTable(const std::string& table) { WriteFile(dir_ / "table", table); }
-  std::string Table() const { return ReadFile(dir_ / "table"); }
-
- private:
-  TempDir dir_;
-  std::optional<std::string> saved_path_;
-};
+using testing_support::FakeCrontab;
 
 constexpr const char* kAgent = "/home/u/bin/keelcert-agent cron";
 
@@ -88,12 +50,11 @@ TEST(CrontabManager, AccountWithoutCrontabStartsFromAnEmptyTable) {
 
 TEST(CrontabManager, FailingListWritesNothing) {
   FakeCrontab crontab("crontab: cannot read table");
-  crontab.SetTable("keep\n");
   for (const auto& result : {CronManager().AddJob("30 * * * *", kAgent), CronManager().RemoveJob("keep")}) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text(), "failed to list cron jobs: exit status 1");
   }
-  EXPECT_EQ(crontab.Table(), "keep\n");
+  EXPECT_EQ(crontab.Table(), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "adapters/cron/crontab_manager.hpp"
 #include "fakes/fake_user_api_factory.hpp"
+#include "support/fake_crontab.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -23,32 +24,13 @@ using testing_support::LogCapture;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-// A `crontab` first on the search path whose listing is the file "table" beside it; without
-// that file the listing fails.
-class FakeCrontab {
- public:
-  FakeCrontab() {
-    WriteFile(dir_ / "crontab", "#!/bin/sh\n[ \"$1\" = -l ] || exit 2\nexec cat \"$(dirname \"$0\")/table\"\n");
-    ::chmod((dir_ / "crontab").c_str(), 0755);
-    if (const char* path = std::getenv("PATH")) saved_path_ = path;
-    ::setenv("PATH", (dir_.path() + ":" + saved_path_.value_or("/usr/bin:/bin")).c_str(), 1);
-  }
-  ~FakeCrontab() {
-    if (saved_path_) ::setenv("PATH", saved_path_->c_str(), 1);
-  }
-  void SetTable(const std::string& table) { WriteFile(dir_ / "table", table); }
-
- private:
-  TempDir dir_;
-  std::optional<std::string> saved_path_;
-};
-
 util::Err Error(const std::string& text) { return util::Err::Make(text); }
 
 class CPanelTest : public ::testing::Test {
  protected:
   std::shared_ptr<fakes::FakeUserApiFactory> factory = std::make_shared<fakes::FakeUserApiFactory>();
-  FakeCrontab crontab;
+  // Listing fails until a test gives the crontab a table.
+  testing_support::FakeCrontab crontab{"crontab: cannot read table"};
   CPanel panel{factory, std::make_shared<adapters::cron::CronManager>()};
   LogCapture log;
 };
