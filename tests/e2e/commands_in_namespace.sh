@@ -21,12 +21,14 @@ check() {  # check NAME CONDITION...
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
 }
 contains() { grep -qF -- "$2" "$1"; }
+has_line() { grep -qxF -- "$2" "$1"; }
 equals() { [[ "$(cat "$1")" == "$2" ]] || { echo "--- $1:"; cat "$1"; echo "--- expected:"; echo "$2"; return 1; }; }
 
 work=$(mktemp -d /tmp/keelcert-ns-XXXXXX)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  umount "$work/ro" 2>/dev/null
   if [[ -n "${KEELCERT_KEEP_WORK:-}" ]]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -99,6 +101,12 @@ run cron-unregistered cron
 check "cron before register" equals "$work/out/cron-unregistered" "Error: Could not get vendor url
 {\"error\": \"Error: vendor url not found\"}"
 
+# On a terminal the same failure is the plain line after the console's cross mark.
+(cd "$HOME" && script -qec "$agent cron" /dev/null </dev/null | tr -d '\r' >"$work/out/cron-terminal")
+check "cron on a terminal: cross mark" contains "$work/out/cron-terminal" "❌ Could not get vendor url"
+check "cron on a terminal: plain error line" has_line "$work/out/cron-terminal" "Error: vendor url not found"
+check "cron on a terminal: no JSON" bash -c "! grep -q '{\"error' '$work/out/cron-terminal'"
+
 run register-empty register --token "" --url "$provider_url"
 check "register with empty token gives the coded record" contains "$work/out/register-empty" \
   '{"message":"vendor credentials are required","code":"vendor.noCredentials"}'
@@ -130,6 +138,16 @@ crontab -l >"$work/crontab-after" 2>/dev/null
 check "no job line left" bash -c "! grep -qF '$agent' '$work/crontab-after'"
 check "agent directory removed" test ! -e "$HOME/.keelcert-agent"
 check "executable removed" test ! -e "$agent"
+
+# --- an executable that cannot be removed still ends the uninstall normally
+mkdir -p "$work/ro"
+cp "$agent_bin" "$work/ro/keelcert-agent"
+mount --bind "$work/ro" "$work/ro" && mount -o remount,ro,bind "$work/ro"
+(cd "$HOME" && "$work/ro/keelcert-agent" uninstall --force </dev/null >"$work/out/uninstall-ro" 2>&1)
+echo $? >"$work/out/uninstall-ro.status"
+check "uninstall with a stuck executable ends 0" status_is uninstall-ro 0
+check "stuck executable reported twice" contains "$work/out/uninstall-ro" "Error: Failed to uninstall binary: remove $work/ro/keelcert-agent: Read-only file system"
+check "stuck executable stays" test -x "$work/ro/keelcert-agent"
 
 # --- a first run that fails keeps the credentials and installs no job
 cp "$agent_bin" "$agent"
