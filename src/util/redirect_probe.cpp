@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include "util/curl_trust.hpp"
+
 namespace util {
 namespace {
 
@@ -40,17 +42,6 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 std::size_t OnBody(char* /*data*/, std::size_t /*size*/, std::size_t /*count*/, void* user) {
   static_cast<ProbeState*>(user)->final_response = true;
   return 0;
-}
-
-// libcurl keeps its built-in trust store unless told otherwise; honour the variables that
-// the system's TLS library itself reads.
-void UseTrustRootsFromEnvironment(CURL* handle) {
-  if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0') {
-    curl_easy_setopt(handle, CURLOPT_CAINFO, file);
-  }
-  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir != nullptr && *dir != '\0') {
-    curl_easy_setopt(handle, CURLOPT_CAPATH, dir);
-  }
 }
 
 }  // namespace

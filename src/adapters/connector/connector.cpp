@@ -9,6 +9,7 @@
 #include "adapters/connector/request.hpp"
 #include "adapters/connector/url.hpp"
 #include "util/base64.hpp"
+#include "util/curl_trust.hpp"
 #include "util/text.hpp"
 
 namespace adapters::connector {
@@ -97,14 +98,7 @@ Connector::Connector(bool verify_tls) : transfer_(std::make_unique<Transfer>()) 
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, transfer_->error);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, verify_tls ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, verify_tls ? 2L : 0L);
-  // The library ignores these variables; honouring them lets an operator (or a test) pick
-  // the trust roots the way other native tools allow.
-  if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0') {
-    curl_easy_setopt(h, CURLOPT_CAINFO, file);
-  }
-  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir != nullptr && *dir != '\0') {
-    curl_easy_setopt(h, CURLOPT_CAPATH, dir);
-  }
+  util::UseTrustRootsFromEnvironment(h);
   // The connect limit covers the TLS handshake too; the whole exchange has no limit.
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, kContinueTimeoutMs);
