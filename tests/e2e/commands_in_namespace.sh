@@ -7,42 +7,8 @@ set -uo pipefail
 
 agent_bin=$1 panel_sim=$2 provider_sim=$3
 
-if [[ -z "${KEELCERT_IN_NAMESPACE:-}" ]]; then
-  if [[ $EUID -ne 0 ]] || ! unshare --net --mount true 2>/dev/null; then
-    echo "SKIP: needs root and network/mount namespaces (unshare)"
-    exit 77
-  fi
-  exec env KEELCERT_IN_NAMESPACE=1 unshare --net --mount --fork bash "$0" "$@"
-fi
-
-passed=0 failed=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-contains() { grep -qF -- "$2" "$1"; }
-has_line() { grep -qxF -- "$2" "$1"; }
-equals() { [[ "$(cat "$1")" == "$2" ]] || { echo "--- $1:"; cat "$1"; echo "--- expected:"; echo "$2"; return 1; }; }
-
-work=$(mktemp -d /tmp/keelcert-ns-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  umount "$work/ro" 2>/dev/null
-  if [[ -n "${KEELCERT_KEEP_WORK:-}" ]]; then echo "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
-mount --make-rprivate /
-ip link set lo up
-# The stand-in answers as both command-line tools of the panel.
-mkdir -p "$work/ovl/up" "$work/ovl/work"
-ln -s "$panel_sim" "$work/ovl/up/uapi"
-ln -s "$panel_sim" "$work/ovl/up/cpapi2"
-mount -t overlay overlay -o "lowerdir=/usr/bin,upperdir=$work/ovl/up,workdir=$work/ovl/work" /usr/bin
-# A private crontab spool, so the real crontab program edits nothing of the machine.
-mount -t tmpfs -o mode=1730 tmpfs /var/spool/cron/crontabs
-chgrp crontab /var/spool/cron/crontabs
+source "$(dirname "$0")/lib.sh" "$@"
+enter_sandbox "$panel_sim"
 
 export HOME="$work/home"
 mkdir -p "$HOME/public_html" "$HOME/addon" "$work/bin" "$work/out"
@@ -64,11 +30,6 @@ run() {
 status_is() { [[ "$(cat "$work/out/$1.status")" == "$2" ]]; }
 log="$HOME/.keelcert-agent/logs/debug.log"
 
-wait_ready() {  # wait_ready FILE
-  for _ in $(seq 100); do [[ -s "$1" ]] && return 0; sleep 0.1; done
-  return 1
-}
-
 # --- nothing listens on the panel port
 run cron-no-panel cron
 check "cron without panel: console line" equals "$work/out/cron-no-panel" "Error: Could not detect control panel
@@ -82,15 +43,10 @@ check "inspect-panel without panel prints nothing" equals "$work/out/inspect-no-
   >"$work/panel.log" 2>&1 &
 pids+=($!)
 registration_token="reg-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
-"$provider_sim" --state "$work/provider" --listen 127.0.0.1:8443 --registration-token "$registration_token" \
-  --ready-file "$work/provider.ready" >"$work/provider.log" 2>&1 &
-pids+=($!)
+known_secrets+=("$registration_token")
+start_provider "$provider_sim" --registration-token "$registration_token"
 check "panel stand-in listens" wait_ready "$work/panel.ready"
 check "provider stand-in listens" wait_ready "$work/provider.ready"
-export SSL_CERT_FILE="$work/provider/root.pem"
-provider_url="https://127.0.0.1:8443/api/v1/externalkeelcert/user"
-admin_post() { curl -sS --cacert "$SSL_CERT_FILE" "https://127.0.0.1:8443/__admin/$1" -d "${2:-}"; }
-admin_get() { curl -sS --cacert "$SSL_CERT_FILE" "https://127.0.0.1:8443/__admin/$1"; }
 
 run inspect inspect-panel
 check "inspect-panel with panel ends 0" status_is inspect 0
@@ -152,30 +108,14 @@ check "stuck executable stays" test -x "$work/ro/keelcert-agent"
 # --- a first run that fails keeps the credentials and installs no job
 cp "$agent_bin" "$agent"
 admin_post orders '{"domain":"main.test"}' >/dev/null
-second_token=$(admin_post registration-tokens | sed -n 's/.*"token": *"\([^"]*\)".*/\1/p')
+second_token=$(admin_post registration-tokens | json_token)
+known_secrets+=("$second_token")
 run register-failing register --token "$second_token" --url "$provider_url"
 check "failing first run is reported" contains "$work/out/register-failing" "Error processing certificate for main.test"
 crontab -l >"$work/crontab-failing" 2>/dev/null
 check "failing first run installs no job" bash -c "! grep -qF '$agent' '$work/crontab-failing'"
 check "failing first run keeps the provider token" contains "$HOME/.keelcert-agent/manager.json" '"credentials"'
 
-# --- no secret reached any output or log
-secrets=("$registration_token" "$second_token")
-while read -r token; do secrets+=("$token"); done < <(sed -n 's/.*"token": *"\([^"]*\)".*/\1/p' "$PANEL_SIM_STATE/tokens.json" 2>/dev/null)
-while read -r token; do secrets+=("$token"); done < <(admin_get state | grep -o '"access[^]]*' | grep -o '[A-Za-z0-9_-]\{20,\}')
-for key in "$PANEL_SIM_STATE"/keys/*.key; do
-  [[ -f "$key" ]] && secrets+=("$(sed -n '2p' "$key")")
-done
-leaks=0
-for secret in "${secrets[@]}"; do
-  [[ ${#secret} -ge 8 ]] || continue
-  if grep -rqF -- "$secret" "$work/out" "$HOME/.keelcert-agent/logs" 2>/dev/null; then
-    leaks=$((leaks + 1))
-    echo "secret found in output: ${secret:0:6}..."
-  fi
-done
-check "secrets checked (${#secrets[@]})" test "${#secrets[@]}" -ge 3
-check "no secret in outputs or logs" test "$leaks" -eq 0
+check "no secret in outputs or logs" no_secret_in "$work/out" "$HOME/.keelcert-agent/logs"
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+finish
