@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The agent's real job, end to end: a throwaway account user with three sites served by the
+# real web server, the panel and provider stand-ins, the real crontab program. As that user
+# the agent registers, runs until every domain serves its issued certificate, renews, and
+# removes itself. Everything happens inside private namespaces; the machine is not changed.
+# Usage: full_run.sh AGENT PANEL_SIM PROVIDER_SIM
+set -uo pipefail
+
+agent_bin=$1 panel_sim=$2 provider_sim=$3
+source "$(dirname "$0")/lib.sh" "$@"
+enter_sandbox "$panel_sim"
+
+domains=(main.test addon.test sub.main.test)
+user=kcagent uid=4242
+
+# --- the account: a user known only inside this mount namespace
+home="$work/home"
+for db in passwd group shadow; do cp "/etc/$db" "$work/$db"; done
+echo "$user:x:$uid:$uid::$home:/bin/sh" >>"$work/passwd"
+echo "$user:x:$uid:" >>"$work/group"
+echo "$user:!:20000:0:99999:7:::" >>"$work/shadow"
+for db in passwd group shadow; do mount --bind "$work/$db" "/etc/$db"; done
+printf '127.0.0.1 localhost %s\n' "${domains[*]}" >"$work/hosts"
+mount --bind "$work/hosts" /etc/hosts
+
+declare -A docroot=([main.test]="$home/public_html" [addon.test]="$home/addon" [sub.main.test]="$home/public_html/sub")
+mkdir -p "$home/bin" "$work/out"
+for d in "${domains[@]}"; do mkdir -p "${docroot[$d]}"; echo "site $d" >"${docroot[$d]}/index.html"; done
+export PANEL_SIM_STATE="$home/.panel-sim"
+mkdir -p "$PANEL_SIM_STATE"
+cat >"$PANEL_SIM_STATE/account.json" <<JSON
+{"user": "$user", "home": "$home",
+ "main_domain": {"domain": "main.test", "documentroot": "${docroot[main.test]}"},
+ "addon_domains": [{"domain": "addon.test", "documentroot": "${docroot[addon.test]}"}],
+ "sub_domains": [{"domain": "sub.main.test", "documentroot": "${docroot[sub.main.test]}"}]}
+JSON
+agent="$home/bin/keelcert-agent"
+cp "$agent_bin" "$agent"
+chown -R "$uid:$uid" "$home"
+chmod 755 "$home"
+
+# --- the web server: plain sites reading the account's .htaccess; TLS sites added on install
+apache="$work/apache"
+mkdir -p "$apache/sites"
+{
+  echo "ServerRoot /etc/apache2"
+  echo "PidFile $apache/httpd.pid"
+  echo "ErrorLog $apache/error.log"
+  for m in mpm_event authz_core dir mime rewrite ssl; do
+    echo "LoadModule ${m}_module /usr/lib/apache2/modules/mod_$m.so"
+  done
+  echo "User www-data"
+  echo "Group www-data"
+  echo "Listen 127.0.0.1:80"
+  echo "Listen 127.0.0.1:443"
+  echo "ServerName localhost"
+  echo "TypesConfig /etc/mime.types"
+  for d in "${domains[@]}"; do
+    printf '<VirtualHost 127.0.0.1:80>\n  ServerName %s\n  DocumentRoot %s\n' "$d" "${docroot[$d]}"
+    printf '  <Directory %s>\n    AllowOverride All\n    Require all granted\n  </Directory>\n</VirtualHost>\n' \
+      "${docroot[$d]}"
+  done
+  echo "IncludeOptional $apache/sites/*.conf"
+} >"$apache/httpd.conf"
+cat >"$apache/install-hook" <<HOOK
+#!/bin/sh
+# domain certificate key chain docroot: serve the installed certificate over TLS
+cat >"$apache/sites/\$1.conf" <<CONF
+<VirtualHost 127.0.0.1:443>
+  ServerName \$1
+  DocumentRoot \$5
+  SSLEngine on
+  SSLCertificateFile \$2
+  SSLCertificateKeyFile \$3
+  SSLCertificateChainFile \$4
+  <Directory \$5>
+    AllowOverride All
+    Require all granted
+  </Directory>
+</VirtualHost>
+CONF
+exec /usr/sbin/apache2 -f "$apache/httpd.conf" -k graceful
+HOOK
+chmod 755 "$apache/install-hook"
+/usr/sbin/apache2 -f "$apache/httpd.conf" -k start
+cleanup_hooks+=("/usr/sbin/apache2 -f $apache/httpd.conf -k stop")
+
+"$panel_sim" serve --state "$PANEL_SIM_STATE" --listen 127.0.0.1:2083 --install-hook "$apache/install-hook" \
+  --ready-file "$work/panel.ready" >"$work/panel.log" 2>&1 &
+pids+=($!)
+registration_token="reg-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
+known_secrets+=("$registration_token")
+order_args=()
+for d in "${domains[@]}"; do order_args+=(--domain "$d"); done
+start_provider "$provider_sim" --registration-token "$registration_token" "${order_args[@]}"
+check "panel stand-in listens" wait_ready "$work/panel.ready"
+check "provider stand-in listens" wait_ready "$work/provider.ready"
+
+# as_user NAME ARGS...: the agent as the account user, never root, without a terminal
+as_user() {
+  local name=$1; shift
+  (cd "$home" && setpriv --reuid="$uid" --regid="$uid" --clear-groups \
+    env -i HOME="$home" PATH=/usr/bin:/bin PANEL_SIM_STATE="$PANEL_SIM_STATE" SSL_CERT_FILE="$SSL_CERT_FILE" \
+    "$agent" "$@" </dev/null >"$work/out/$name" 2>&1)
+}
+serves_issued() {  # serves_issued DOMAIN: HTTPS answers with a chain that verifies to the test root
+  curl -sS --cacert "$SSL_CERT_FILE" "https://$1/" -o /dev/null
+}
+installed_serial() { sed -n "s/.*\"$1\": *{[^}]*\"serial\": *\"\\([^\"]*\\)\".*/\\1/p" "$PANEL_SIM_STATE/installed.json"; }
+all_installed() { for d in "${domains[@]}"; do serves_issued "$d" 2>/dev/null || return 1; done; }
+
+started=$(date +%s)
+as_user register register --token "$registration_token" --url "$provider_url"
+check "register succeeds" bash -c "! grep -q '\"error\\|\"message' '$work/out/register'"
+runs=1
+until all_installed || [[ $runs -ge 6 ]]; do
+  sleep 0.3  # the panel applies installations within a moment
+  all_installed && break
+  as_user "cron-$runs" cron
+  runs=$((runs + 1))
+done
+echo "agent runs until every domain was installed: $runs ($(($(date +%s) - started)) s)"
+for d in "${domains[@]}"; do
+  check "$d serves its issued certificate" serves_issued "$d"
+  check "$d redirects plain HTTP" bash -c "curl -sS -o /dev/null -w '%{http_code} %{redirect_url}' http://$d/x | grep -qx '301 https://$d/x'"
+  check "$d has one redirect block" bash -c "[[ \$(grep -c 'Edit Below This Line' '${docroot[$d]}/.htaccess') == 1 ]]"
+done
+crontab -u "$user" -l >"$work/crontab" 2>/dev/null
+check "one job line at minute 30" equals "$work/crontab" "30 * * * * $agent cron"
+
+as_user report report
+# The panel's digest and the provider's, record by record, as one "panel provider" pair a line.
+grep -o '"modulusSha1":"[0-9a-f]*"' "$work/out/report" | cut -d'"' -f4 | paste -d' ' - - >"$work/moduli"
+check "report covers every domain" test "$(wc -l <"$work/moduli")" -eq 3
+check "report shows equal moduli" bash -c "awk '\$1 == \"\" || \$1 != \$2 {bad=1} END {exit bad}' '$work/moduli'"
+
+keys_before=$(ls "$PANEL_SIM_STATE/keys" | wc -l)
+serial_before=$(installed_serial main.test)
+as_user cron-idle cron
+check "an idle run makes no key" test "$(ls "$PANEL_SIM_STATE/keys" | wc -l)" -eq "$keys_before"
+check "an idle run installs nothing" test "$(installed_serial main.test)" == "$serial_before"
+
+admin_post renew '{"domain":"main.test"}' >/dev/null
+as_user cron-renew cron
+sleep 0.5
+check "the renewal is installed" test "$(installed_serial main.test)" != "$serial_before"
+check "the renewal is served" serves_issued main.test
+
+check "no secret in outputs or logs" no_secret_in "$work/out" "$home/.keelcert-agent/logs"
+
+as_user uninstall uninstall --force
+crontab -u "$user" -l >"$work/crontab-after" 2>/dev/null
+check "no job line after uninstall" bash -c "! grep -qF '$agent' '$work/crontab-after'"
+check "no agent directory after uninstall" test ! -e "$home/.keelcert-agent"
+check "no executable after uninstall" test ! -e "$agent"
+check "no secret in the removal's output" no_secret_in "$work/out"
+finish
