@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test sanitize format clean
+.PHONY: deps build test sanitize demo format clean
 
 deps:
 	scripts/install-deps
@@ -20,6 +20,11 @@ sanitize: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEELCERT_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The agent's whole job on local stand-ins: needs root (private namespaces, the web server).
+demo: build
+	bash tests/e2e/full_run.sh $(CURDIR)/$(BUILD_DIR)/keelcert-agent $(CURDIR)/$(BUILD_DIR)/tools/panel-sim \
+		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim
 
 format:
 	find src tests -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i

@@ -108,15 +108,24 @@ serves_issued() {  # serves_issued DOMAIN: HTTPS answers with a chain that verif
 }
 installed_serial() { sed -n "s/.*\"$1\": *{[^}]*\"serial\": *\"\\([^\"]*\\)\".*/\\1/p" "$PANEL_SIM_STATE/installed.json"; }
 all_installed() { for d in "${domains[@]}"; do serves_issued "$d" 2>/dev/null || return 1; done; }
+progress() {  # progress LABEL: one line per domain, the provider's state and what the site serves
+  local state
+  for d in "${domains[@]}"; do
+    state=$(admin_get state | grep -o "\"domain\":\"$d\"[^}]*" | grep -o '"state":"[^"]*"' | head -1 | cut -d'"' -f4)
+    printf '  %-10s %-14s %-34s https: %s\n' "$1" "$d" "${state:-?}" "$(serves_issued "$d" 2>/dev/null && echo issued || echo no)"
+  done
+}
 
 started=$(date +%s)
 as_user register register --token "$registration_token" --url "$provider_url"
+progress register
 check "register succeeds" bash -c "! grep -q '\"error\\|\"message' '$work/out/register'"
 runs=1
 until all_installed || [[ $runs -ge 6 ]]; do
   sleep 0.3  # the panel applies installations within a moment
   all_installed && break
   as_user "cron-$runs" cron
+  progress "cron $runs"
   runs=$((runs + 1))
 done
 echo "agent runs until every domain was installed: $runs ($(($(date +%s) - started)) s)"
@@ -129,6 +138,8 @@ crontab -u "$user" -l >"$work/crontab" 2>/dev/null
 check "one job line at minute 30" equals "$work/crontab" "30 * * * * $agent cron"
 
 as_user report report
+echo "report:"
+cat "$work/out/report"
 # The panel's digest and the provider's, record by record, as one "panel provider" pair a line.
 grep -o '"modulusSha1":"[0-9a-f]*"' "$work/out/report" | cut -d'"' -f4 | paste -d' ' - - >"$work/moduli"
 check "report covers every domain" test "$(wc -l <"$work/moduli")" -eq 3
