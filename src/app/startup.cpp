@@ -41,7 +41,7 @@ void InitAdapterInstances() {
   // libcurl's global set-up must run while the process has one thread and before any client.
   if (!adapters::connector::InitHttpClient()) std::exit(1);
   adapters::control_panel::InitRegistry();
-  adapters::control_panel::cpanel::InitCPanel(nullptr);
+  adapters::control_panel::cpanel::InitCPanel();
   adapters::interactive::InitInteractive();
   adapters::certificate_presenter::InitFactory();
   adapters::pipeline::InitDefaultDebugStep();

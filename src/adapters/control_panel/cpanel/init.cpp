@@ -6,8 +6,8 @@
 
 namespace adapters::control_panel::cpanel {
 
-void InitCPanel(uapi::WebUserApiConstructor makeWebUserApi) {
-  uapi::InitAPIFactory(std::move(makeWebUserApi));
+void InitCPanel() {
+  uapi::InitAPIFactory();
   RegisterControlPanel(std::make_shared<Detector>(), core::models::kControlPanelCPanel,
                        [] { return std::shared_ptr<core::ports::ControlPanel>(New()); });
 }

@@ -4,9 +4,8 @@
 
 namespace adapters::control_panel::cpanel {
 
-// Creates the process-wide transport factory with `makeWebUserApi` (empty: no web transport
-// yet) and registers cPanel's detector and constructor with the control-panel registry.
-// Start-up calls it once, after InitRegistry.
-void InitCPanel(uapi::WebUserApiConstructor makeWebUserApi);
+// Creates the process-wide transport factory and registers cPanel's detector and constructor with the control-panel
+// registry. Start-up calls it once, after InitRegistry.
+void InitCPanel();
 
 }  // namespace adapters::control_panel::cpanel

@@ -4,36 +4,26 @@
 
 #include "adapters/control_panel/cpanel/panel.hpp"
 #include "adapters/control_panel/cpanel/uapi/cli/command_line_user_api.hpp"
+#include "adapters/control_panel/cpanel/uapi/web/user_web_api.hpp"
 #include "adapters/control_panel/registry.hpp"
-#include "fakes/fake_user_api.hpp"
 
 namespace adapters::control_panel::cpanel {
 namespace {
 
-TEST(TransportFactory, BuildsTheCommandLineToolsAndAWebTransportOnlyOnceWired) {
-  uapi::TransportFactory unwired(nullptr);
-  const auto cli = unwired.CreateCLIUserAPI();
+TEST(TransportFactory, BuildsANewTransportOfEachKindOnEveryCall) {
+  uapi::TransportFactory factory;
+  const auto cli = factory.CreateCLIUserAPI();
   EXPECT_NE(dynamic_cast<uapi::cli::CommandLineUserAPI*>(cli.get()), nullptr);
-  EXPECT_NE(unwired.CreateCLIUserAPI(), cli);
+  EXPECT_NE(factory.CreateCLIUserAPI(), cli);
 
-  const auto web = unwired.CreateWebUserAPI("token");
-  EXPECT_FALSE(web->Alive());
-  EXPECT_EQ(web->CreateApiToken(util::CancelToken{}, "token").error().text(), "web transport not available");
-  EXPECT_EQ(web->ListJobs(util::CancelToken{}).error().text(), "web transport not available");
-
-  std::vector<std::string> given;
-  const auto fake = std::make_shared<fakes::FakeUserAPI>();
-  uapi::TransportFactory wired([&](const std::string& credentials) {
-    given.push_back(credentials);
-    return fake;
-  });
-  EXPECT_EQ(wired.CreateWebUserAPI("api-token"), fake);
-  EXPECT_EQ(given, std::vector<std::string>{"api-token"});
+  const auto web = factory.CreateWebUserAPI("api-token");
+  EXPECT_NE(dynamic_cast<uapi::web::UserWebAPI*>(web.get()), nullptr);
+  EXPECT_NE(factory.CreateWebUserAPI("api-token"), web);
 }
 
 TEST(InitCPanel, RegistersAConstructorOfNewUnconnectedPanels) {
   InitRegistry();
-  InitCPanel(nullptr);
+  InitCPanel();
   const auto first = GlobalFactory->CreateControlPanel("cpanel");
   const auto second = GlobalFactory->CreateControlPanel("cpanel");
   ASSERT_TRUE(first && second);

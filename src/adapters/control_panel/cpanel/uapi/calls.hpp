@@ -30,6 +30,10 @@ inline constexpr std::string_view kTokenName = "keelcert-agent";
 // Stands in for secrets (private keys, tokens) wherever a line would show them.
 inline constexpr std::string_view kSecretMask = "[hidden]";
 
+// Stands for a parser's message about a reply that holds a secret: such messages quote the
+// text around the fault.
+inline constexpr std::string_view kHiddenJsonError = "malformed JSON (details hidden)";
+
 // Calls whose reply carries a private key or a token.
 bool RepliesWithSecret(std::string_view module, std::string_view function);
 

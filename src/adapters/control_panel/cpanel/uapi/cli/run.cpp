@@ -45,7 +45,7 @@ util::Status CommandLineUserAPI::run(const util::CancelToken& ctx, const std::st
   if (auto decoded = result->DecodeJson(ran->Stdout); !decoded) {
     util::log::Debugf("Failed to parse UAPI response: {}", shown(ran->Stdout));
     // The parser quotes the text around a syntax error, which here may be key or token.
-    const util::Err cause = secret_reply ? util::Err::Make("malformed JSON (details hidden)") : decoded.error();
+    const util::Err cause = secret_reply ? util::Err::Make(std::string(kHiddenJsonError)) : decoded.error();
     return util::FailWrap("failed to parse UAPI response: ", cause);
   }
   if (result->Success()) return {};

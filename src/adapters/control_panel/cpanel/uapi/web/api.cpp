@@ -1,0 +1,115 @@
+#include <fmt/format.h>
+
+#include "adapters/connector/mask.hpp"
+#include "adapters/control_panel/cpanel/uapi/web/listener_owner.hpp"
+#include "adapters/control_panel/cpanel/uapi/web/user_web_api.hpp"
+#include "util/format_value.hpp"
+#include "util/text.hpp"
+
+namespace adapters::control_panel::cpanel::uapi::web {
+namespace {
+
+// Lets the HTTP layer fill an envelope; a reply that holds a secret is never quoted by the
+// parser's message.
+class EnvelopeTarget : public core::ports::JsonTarget {
+ public:
+  EnvelopeTarget(Result& envelope, bool secretReply) : envelope_(envelope), secretReply_(secretReply) {}
+
+  util::Status DecodeJson(std::string_view body) override {
+    auto decoded = envelope_.DecodeJson(body);
+    if (!decoded && secretReply_) return util::Fail(std::string(kHiddenJsonError));
+    return decoded;
+  }
+
+ private:
+  Result& envelope_;
+  bool secretReply_;
+};
+
+util::Status Deliver(const std::string& payload, const PayloadSink& result) {
+  if (!result) return {};
+  return result(payload);
+}
+
+}  // namespace
+
+std::string UserWebAPI::getUAPIUrl(const std::string& module, const std::string& function,
+                                   const std::vector<std::string>& params) const {
+  std::string url = fmt::format("https://{}/execute/{}/{}", address, module, function);
+  for (std::size_t i = 0; i < params.size(); ++i) url += (i == 0 ? "?" : "&") + params[i];
+  return url;
+}
+
+std::string UserWebAPI::getCPAPI2Url(const std::string& module, const std::string& function,
+                                     const std::vector<std::string>& params) const {
+  std::string url = fmt::format(
+      "https://{}/json-api/cpanel?cpanel_jsonapi_user={}&cpanel_jsonapi_apiversion=2&cpanel_jsonapi_module={}"
+      "&cpanel_jsonapi_func={}",
+      address, username.value_or(""), module, function);
+  for (const std::string& param : params) url += "&" + param;
+  return url;
+}
+
+util::Status UserWebAPI::execute(const std::string& method, const std::string& url, Result& envelope,
+                                 bool secretReply) {
+  // Without the user's name neither form of authentication nor any CPAPI2 call can be built.
+  if (!username) return util::Fail("cannot use the cPanel web interface: the current user could not be looked up");
+  if (!peerChecked) {
+    if (auto owned = CheckListenerOwnedByRoot(address); !owned) return owned;
+    peerChecked = true;
+  }
+
+  EnvelopeTarget target(envelope, secretReply);
+  auto request = apiClient->NewRequest();
+  request->SetResult(&target);
+  auto response = request->Execute(method, url);
+  if (!response) return util::FailWrap("failed to execute request: ", response.error());
+  if (!(*response)->IsSuccess()) {
+    const std::string body = (*response)->String();
+    return util::Fail("failed to execute request: " + (secretReply ? connector::MaskSecrets(body) : body));
+  }
+  return {};
+}
+
+util::Status UserWebAPI::uapiRequest(const std::string& method, const std::string& url, const PayloadSink& result,
+                                     bool secretReply) {
+  records::APIV3Result envelope;
+  if (auto sent = execute(method, url, envelope, secretReply); !sent) return sent;
+  if (!envelope.Success()) {
+    std::vector<std::string> errors;
+    for (const std::string& error : envelope.Errors) errors.push_back(util::TrimUnicodeSpace(error));
+    return util::Fail("cpanel returned zero status: " + util::FormatList(errors));
+  }
+  return Deliver(envelope.Data, result);
+}
+
+util::Status UserWebAPI::cpapi2Request(const std::string& method, const std::string& url, const PayloadSink& result,
+                                       bool secretReply) {
+  records::APIV2Result envelope;
+  if (auto sent = execute(method, url, envelope, secretReply); !sent) return sent;
+  if (!envelope.Success()) {
+    // cPanel may report failure without any text; that is still a failure.
+    const auto error = envelope.Error();
+    return util::Fail("cpanel returned zero status: " +
+                      (error ? error->text() : std::string("CPAPI2 command failed without an error message")));
+  }
+  return Deliver(envelope.CpanelResult.Data, result);
+}
+
+util::Status UserWebAPI::uapiGetRequest(const std::string& url, const PayloadSink& result, bool secretReply) {
+  return uapiRequest("GET", url, result, secretReply);
+}
+
+util::Status UserWebAPI::cpapi2GetRequest(const std::string& url, const PayloadSink& result, bool secretReply) {
+  return cpapi2Request("GET", url, result, secretReply);
+}
+
+util::Status UserWebAPI::send(const Call& call, const PayloadSink& result) {
+  const bool secretReply = RepliesWithSecret(call.Module, call.Function);
+  if (call.Version == kCPAPI2) {
+    return cpapi2GetRequest(getCPAPI2Url(call.Module, call.Function, call.Params), result, secretReply);
+  }
+  return uapiGetRequest(getUAPIUrl(call.Module, call.Function, call.Params), result, secretReply);
+}
+
+}  // namespace adapters::control_panel::cpanel::uapi::web

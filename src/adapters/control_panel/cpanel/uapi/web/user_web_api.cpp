@@ -1,0 +1,28 @@
+#include "adapters/control_panel/cpanel/uapi/web/user_web_api.hpp"
+
+#include "adapters/connector/connector.hpp"
+#include "adapters/control_panel/cpanel/uapi/web/auth.hpp"
+#include "util/user.hpp"
+
+namespace adapters::control_panel::cpanel::uapi::web {
+
+std::shared_ptr<UserWebAPI> UserWebAPI::New(const std::string& credentials, const std::string& address) {
+  std::optional<std::string> username;
+  if (auto user = util::LookupCurrentUser()) username = user->Name;
+  return std::make_shared<UserWebAPI>(credentials, std::move(username), address);
+}
+
+UserWebAPI::UserWebAPI(const std::string& credentials, std::optional<std::string> username, std::string address)
+    : apiClient(connector::NewHTTPConnector(false)), username(std::move(username)), address(std::move(address)) {
+  // Only a base for relative URLs, and every URL sent is absolute.
+  apiClient->SetBaseURL(this->address);
+  if (!this->username) return;
+  if (IsApiToken(credentials)) {
+    cPanelTokenAuthorizer authorizer(credentials, *this->username);
+    apiClient->SetAuthorizer(authorizer);
+  } else {
+    apiClient->SetBasicAuth(*this->username, credentials);
+  }
+}
+
+}  // namespace adapters::control_panel::cpanel::uapi::web
