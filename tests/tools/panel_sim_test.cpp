@@ -242,7 +242,8 @@ TEST_F(PanelSimServerTest, InstallationsOverBothTransportsReachTheHook) {
 
   // The tools only record; the server picks the installation up on its own.
   const auto request = account_.MakeKeyAndCsr("addon.test");
-  account_.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(authority.Sign(request["csr"]["text"])),
+  account_.Uapi({"SSL", "install_ssl", "domain=addon.test",
+                 "cert=" + FormEncode(authority.Sign(request["csr"]["text"])),
                  "cabundle=", "key=" + FormEncode(request["key"]["text"])});
   const std::string log = HookLog(2);
   EXPECT_EQ(log.substr(0, main_line.size()), main_line);

@@ -33,9 +33,10 @@ class ProviderSimTest : public ::testing::Test {
     EXPECT_EQ(certs[1], ReadFile(provider_.State() + "/intermediate.pem"));
     WriteFile(work_ / "leaf.pem", certs[0]);
     WriteFile(work_ / "chain.pem", certs[1]);
-    EXPECT_EQ(RunChecked({"openssl", "verify", "-CAfile", provider_.State() + "/root.pem", "-untrusted",
-                          work_ / "chain.pem", "-purpose", "sslserver", "-verify_hostname", domain, work_ / "leaf.pem"}),
-              work_ / "leaf.pem" + ": OK\n");
+    EXPECT_EQ(
+        RunChecked({"openssl", "verify", "-CAfile", provider_.State() + "/root.pem", "-untrusted", work_ / "chain.pem",
+                    "-purpose", "sslserver", "-verify_hostname", domain, work_ / "leaf.pem"}),
+        work_ / "leaf.pem" + ": OK\n");
   }
 
   std::string SerialOf(const std::string& cert) {

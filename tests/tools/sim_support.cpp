@@ -146,9 +146,9 @@ namespace {
 
 std::vector<std::string> ProviderArgs(const TempDir& dir, const std::vector<std::string>& domains,
                                       const std::string& fetch_address) {
-  std::vector<std::string> argv = {PROVIDER_SIM_BIN,   "--state",           dir.path(),   "--listen",
-                                   "127.0.0.1:0",      "--fetch-address",   fetch_address, "--registration-token",
-                                   "reg-token-1",      "--validity-days",   "30"};
+  std::vector<std::string> argv = {PROVIDER_SIM_BIN, "--state",         dir.path(),    "--listen",
+                                   "127.0.0.1:0",    "--fetch-address", fetch_address, "--registration-token",
+                                   "reg-token-1",    "--validity-days", "30"};
   for (const auto& domain : domains) {
     argv.push_back("--domain");
     argv.push_back(domain);

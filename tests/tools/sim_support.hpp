@@ -3,9 +3,8 @@
 // Helpers for driving the stand-ins the way the agent does: the built executables, run as
 // background servers or as the uapi/cpapi2 tools through links of those names.
 
-#include <sys/types.h>
-
 #include <httplib.h>
+#include <sys/types.h>
 
 #include <map>
 #include <mutex>
