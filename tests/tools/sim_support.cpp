@@ -122,8 +122,14 @@ nlohmann::json PanelAccount::MakeKeyAndCsr(const std::string& domain) const {
   return {{"key", key}, {"csr", csr}};
 }
 
-WebRoot::WebRoot(const std::string& dir) {
+WebRoot::WebRoot(const std::string& dir, const std::string& redirect_to) {
   server_.set_mount_point("/", dir);
+  if (!redirect_to.empty()) {
+    server_.set_pre_routing_handler([redirect_to](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect(redirect_to + req.path, 301);
+      return httplib::Server::HandlerResponse::Handled;
+    });
+  }
   server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
     std::lock_guard guard(mutex_);
     hosts_.push_back(req.get_header_value("Host"));

@@ -62,10 +62,12 @@ class PanelAccount {
 };
 
 // A plain HTTP server on 127.0.0.1 serving the files under a directory, as the web server
-// serves the account's document root; it records the Host header of every request.
+// serves the account's document root; it records the Host header of every request. With
+// `redirect_to` it answers every request with 301 to that URL followed by the path, as the
+// agent's HTTPS redirect rules do.
 class WebRoot {
  public:
-  explicit WebRoot(const std::string& dir);
+  explicit WebRoot(const std::string& dir, const std::string& redirect_to = "");
   ~WebRoot();
   WebRoot(const WebRoot&) = delete;
   WebRoot& operator=(const WebRoot&) = delete;

@@ -13,13 +13,17 @@ namespace {
 namespace records = adapters::control_panel::cpanel::uapi::records;
 
 // The panel makes the key and request, the provider validates through the served document
-// root and issues, the panel installs: both sides then name the same key the way the agent
-// compares them.
+// root (behind the redirect to HTTPS that another domain's rules put in force, served with a
+// certificate nobody trusts) and issues, the panel installs: both sides then name the same key
+// the way the agent compares them.
 TEST(StandInsTogetherTest, PanelAndProviderAgreeOnTheInstalledKey) {
   ASSERT_TRUE(adapters::connector::InitHttpClient());
   PanelAccount account;
   const std::string docroot = account.Home() + "/addon";
-  WebRoot site(docroot);
+  HttpsServer tls_site(/*trust_ca=*/false);
+  tls_site.Routes().set_mount_point("/", docroot);
+  tls_site.Start();
+  WebRoot site(docroot, tls_site.BaseUrl());
   ProviderSim provider({"addon.test"}, site.Address());
   auto vendor = *adapters::vendors::MakeVendor(provider.BaseUrl());
   auto token = vendor->Register("reg-token-1");
@@ -42,6 +46,8 @@ TEST(StandInsTogetherTest, PanelAndProviderAgreeOnTheInstalledKey) {
   auto issued = vendor->CheckCertificateStatus("addon.test");
   ASSERT_TRUE(issued) << issued.error().text();
   ASSERT_EQ((*issued)->State, "Certificate Issued");
+  EXPECT_EQ(site.HostsAsked(), std::vector<std::string>{"addon.test"});
+  EXPECT_EQ(tls_site.AcceptedConnections(), 1);
 
   // The bundle carries no key: the panel takes its stored key of the pair.
   auto pem = vendor->GetPEM(id);
