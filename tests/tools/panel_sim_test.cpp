@@ -28,22 +28,6 @@ struct TestAuthority {
   const TempDir& dir_;
 };
 
-// A key and a signing request made on the panel, with the arguments in the command-line
-// transport's order and raw values.
-struct PanelRequest {
-  nlohmann::json Key;
-  nlohmann::json Csr;
-};
-
-PanelRequest MakeRequest(const PanelAccount& account, const std::string& domain) {
-  PanelRequest out;
-  out.Key = account.Uapi({"SSL", "generate_key"});
-  out.Csr = account.Uapi({"SSL", "generate_csr", "domains=" + domain, "countryName=US", "localityName=San Francisco",
-                          "organizationName=Some Fake Inc", "stateOrProvinceName=California",
-                          "key_id=" + out.Key["id"].get<std::string>()});
-  return out;
-}
-
 TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
   PanelAccount account;
   TempDir ca_dir;
@@ -63,30 +47,30 @@ TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
   EXPECT_EQ(before["result"]["status"], 1);
   EXPECT_TRUE(before["result"].contains("data") && before["result"]["data"].is_null());
 
-  const auto request = MakeRequest(account, "addon.test");
-  const std::string modulus = request.Key["modulus"];
-  EXPECT_EQ(modulus, ModulusOfPem(request.Key["text"]));
-  EXPECT_EQ(request.Key["modulus_length"], 2048);
-  EXPECT_EQ(request.Csr["modulus"], modulus);
-  EXPECT_EQ(ModulusOfPem(request.Csr["text"]), modulus);
-  EXPECT_EQ(request.Csr["domains"], nlohmann::json({"addon.test"}));
-  const std::string subject = RunChecked({"openssl", "req", "-noout", "-subject"}, request.Csr["text"]);
+  const auto request = account.MakeKeyAndCsr("addon.test");
+  const std::string modulus = request["key"]["modulus"];
+  EXPECT_EQ(modulus, ModulusOfPem(request["key"]["text"]));
+  EXPECT_EQ(request["key"]["modulus_length"], 2048);
+  EXPECT_EQ(request["csr"]["modulus"], modulus);
+  EXPECT_EQ(ModulusOfPem(request["csr"]["text"]), modulus);
+  EXPECT_EQ(request["csr"]["domains"], nlohmann::json({"addon.test"}));
+  const std::string subject = RunChecked({"openssl", "req", "-noout", "-subject"}, request["csr"]["text"]);
   EXPECT_NE(subject.find("L = San Francisco"), std::string::npos) << subject;
   EXPECT_NE(subject.find("CN = addon.test"), std::string::npos) << subject;
 
   const auto keys = account.Uapi({"SSL", "list_keys"});
   ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys[0]["id"], request.Key["id"]);
+  EXPECT_EQ(keys[0]["id"], request["key"]["id"]);
   EXPECT_EQ(keys[0]["modulus"], modulus);
   EXPECT_FALSE(keys[0].contains("text"));
 
   // The command-line transport sends the domain raw and the PEM texts form-encoded.
-  const std::string cert = authority.Sign(request.Csr["text"]);
+  const std::string cert = authority.Sign(request["csr"]["text"]);
   const auto installed =
       account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(cert),
-                    "cabundle=" + FormEncode(authority.Pem()), "key=" + FormEncode(request.Key["text"])});
+                    "cabundle=" + FormEncode(authority.Pem()), "key=" + FormEncode(request["key"]["text"])});
   EXPECT_EQ(installed["domain"], "addon.test");
-  EXPECT_EQ(installed["key_id"], request.Key["id"]);
+  EXPECT_EQ(installed["key_id"], request["key"]["id"]);
 
   const auto details = account.Uapi({"SSL", "installed_host", "domain=addon.test"});
   const auto& certificate = details["certificate"];
@@ -257,9 +241,10 @@ TEST_F(PanelSimServerTest, InstallationsOverBothTransportsReachTheHook) {
   EXPECT_EQ(ReadFile(account_.Path("hook.log")), main_line);
 
   // The tools only record; the server picks the installation up on its own.
-  const auto request = MakeRequest(account_, "addon.test");
-  account_.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(authority.Sign(request.Csr["text"])),
-                 "cabundle=", "key=" + FormEncode(request.Key["text"])});
+  const auto request = account_.MakeKeyAndCsr("addon.test");
+  account_.Uapi({"SSL", "install_ssl", "domain=addon.test",
+                 "cert=" + FormEncode(authority.Sign(request["csr"]["text"])),
+                 "cabundle=", "key=" + FormEncode(request["key"]["text"])});
   const std::string log = HookLog(2);
   EXPECT_EQ(log.substr(0, main_line.size()), main_line);
   EXPECT_NE(log.find("\naddon.test " + account_.State() + "/installed/addon.test/certificate.pem"), std::string::npos)

@@ -114,6 +114,83 @@ nlohmann::json PanelAccount::Uapi(const std::vector<std::string>& args) const {
   return envelope["result"]["data"];
 }
 
+nlohmann::json PanelAccount::MakeKeyAndCsr(const std::string& domain) const {
+  const auto key = Uapi({"SSL", "generate_key"});
+  const auto csr = Uapi({"SSL", "generate_csr", "domains=" + domain, "countryName=US", "localityName=San Francisco",
+                         "organizationName=Some Fake Inc", "stateOrProvinceName=California",
+                         "key_id=" + key["id"].get<std::string>()});
+  return {{"key", key}, {"csr", csr}};
+}
+
+WebRoot::WebRoot(const std::string& dir, const std::string& redirect_to) {
+  server_.set_mount_point("/", dir);
+  if (!redirect_to.empty()) {
+    server_.set_pre_routing_handler([redirect_to](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect(redirect_to + req.path, 301);
+      return httplib::Server::HandlerResponse::Handled;
+    });
+  }
+  server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    std::lock_guard guard(mutex_);
+    hosts_.push_back(req.get_header_value("Host"));
+  });
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+}
+
+WebRoot::~WebRoot() {
+  server_.stop();
+  thread_.join();
+}
+
+std::vector<std::string> WebRoot::HostsAsked() {
+  std::lock_guard guard(mutex_);
+  return hosts_;
+}
+
+namespace {
+
+std::vector<std::string> ProviderArgs(const TempDir& dir, const std::vector<std::string>& domains,
+                                      const std::string& fetch_address) {
+  std::vector<std::string> argv = {PROVIDER_SIM_BIN, "--state",         dir.path(),    "--listen",
+                                   "127.0.0.1:0",    "--fetch-address", fetch_address, "--registration-token",
+                                   "reg-token-1",    "--validity-days", "30"};
+  for (const auto& domain : domains) {
+    argv.push_back("--domain");
+    argv.push_back(domain);
+  }
+  return argv;
+}
+
+}  // namespace
+
+ProviderSim::ProviderSim(const std::vector<std::string>& domains, const std::string& fetch_address)
+    : process_(ProviderArgs(dir_, domains, fetch_address), dir_ / "ready"),
+      trust_("SSL_CERT_FILE", dir_ / "root.pem"),
+      no_proxy_("no_proxy", "127.0.0.1,localhost,::1") {}
+
+std::string ProviderSim::BaseUrl() const {
+  return "https://" + process_.Host() + ":" + std::to_string(process_.Port()) + "/api/v1/externalkeelcert/user";
+}
+
+httplib::Result ProviderSim::Post(const std::string& endpoint, const std::string& bearer,
+                                  const std::string& body) const {
+  httplib::SSLClient client(process_.Host(), process_.Port());
+  client.set_ca_cert_path((dir_ / "root.pem").c_str());
+  client.enable_server_certificate_verification(true);
+  httplib::Headers headers;
+  if (!bearer.empty()) headers.emplace("Authorization", "Bearer " + bearer);
+  return client.Post("/api/v1/externalkeelcert/user" + endpoint, headers, body, body.empty() ? "" : "application/json");
+}
+
+nlohmann::json ProviderSim::Admin(const std::string& path, const nlohmann::json& body) const {
+  httplib::SSLClient client(process_.Host(), process_.Port());
+  client.set_ca_cert_path((dir_ / "root.pem").c_str());
+  auto res = client.Post(path, body.dump(), "application/json");
+  EXPECT_TRUE(res && res->status == 200) << path << ": " << (res ? res->body : httplib::to_string(res.error()));
+  return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+}
+
 std::string FormEncode(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -167,14 +244,15 @@ std::string Base64Of(const std::string& text) {
 }
 
 std::vector<std::string> SplitCertificates(const std::string& bundle) {
-  static const std::string kEnd = "-----END CERTIFICATE-----\n";
+  // Each block comes back with its line end, also the last one of a trimmed bundle.
+  static const std::string kEnd = "-----END CERTIFICATE-----";
   std::vector<std::string> out;
   std::size_t start = 0;
   while (true) {
     const auto begin = bundle.find("-----BEGIN CERTIFICATE-----", start);
     const auto end = bundle.find(kEnd, begin);
     if (begin == std::string::npos || end == std::string::npos) return out;
-    out.push_back(bundle.substr(begin, end + kEnd.size() - begin));
+    out.push_back(bundle.substr(begin, end + kEnd.size() - begin) + "\n");
     start = end + kEnd.size();
   }
 }

@@ -3,13 +3,17 @@
 // Helpers for driving the stand-ins the way the agent does: the built executables, run as
 // background servers or as the uapi/cpapi2 tools through links of those names.
 
+#include <httplib.h>
 #include <sys/types.h>
 
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/https_server.hpp"
 #include "support/temp_dir.hpp"
 
 namespace testing_support {
@@ -49,9 +53,58 @@ class PanelAccount {
   nlohmann::json Tool(const std::string& name, const std::vector<std::string>& args) const;
   // Runs a UAPI call and returns its payload, failing the test unless the status is 1.
   nlohmann::json Uapi(const std::vector<std::string>& args) const;
+  // A new key and a signing request for `domain` over it, with the arguments in the
+  // command-line transport's order and raw values: {"key": ..., "csr": ...}.
+  nlohmann::json MakeKeyAndCsr(const std::string& domain) const;
 
  private:
   TempDir dir_;
+};
+
+// A plain HTTP server on 127.0.0.1 serving the files under a directory, as the web server
+// serves the account's document root; it records the Host header of every request. With
+// `redirect_to` it answers every request with 301 to that URL followed by the path, as the
+// agent's HTTPS redirect rules do.
+class WebRoot {
+ public:
+  explicit WebRoot(const std::string& dir, const std::string& redirect_to = "");
+  ~WebRoot();
+  WebRoot(const WebRoot&) = delete;
+  WebRoot& operator=(const WebRoot&) = delete;
+
+  // "127.0.0.1:<port>"
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> HostsAsked();
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::vector<std::string> hosts_;
+};
+
+// provider-sim on a free loopback port with an order for each of `domains` and the one-time
+// registration token "reg-token-1", fetching validation files from `fetch_address`. While it
+// lives, clients trust its test root (SSL_CERT_FILE) and reach loopback directly.
+class ProviderSim {
+ public:
+  ProviderSim(const std::vector<std::string>& domains, const std::string& fetch_address);
+
+  std::string State() const { return dir_.path(); }
+  // The provider URL as the agent is given it.
+  std::string BaseUrl() const;
+  // A protocol call (POST under the base path), with `bearer` unless empty; an empty body is sent
+  // without Content-Type, as the agent does.
+  httplib::Result Post(const std::string& endpoint, const std::string& bearer, const std::string& body) const;
+  // A test-only admin call; the answer must be 200.
+  nlohmann::json Admin(const std::string& path, const nlohmann::json& body) const;
+
+ private:
+  TempDir dir_;
+  SimProcess process_;
+  ScopedEnv trust_;
+  ScopedEnv no_proxy_;
 };
 
 // The query-component encoding the agent applies to values it sends form-encoded.
@@ -60,7 +113,7 @@ std::string FormEncode(const std::string& text);
 std::string ModulusOfPem(const std::string& pem);
 std::string Sha1HexOf(const std::string& text);
 std::string Base64Of(const std::string& text);
-// Certificate blocks of a PEM bundle, each as its own PEM text.
+// Certificate blocks of a PEM bundle, each as its own PEM text ending in a line break.
 std::vector<std::string> SplitCertificates(const std::string& bundle);
 std::string RunChecked(const std::vector<std::string>& argv, const std::string& input = "");
 

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "adapters/connector/connector.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/ssl.hpp"
+#include "adapters/vendors/factory.hpp"
+#include "tools/sim_support.hpp"
+
+namespace testing_support {
+namespace {
+
+namespace records = adapters::control_panel::cpanel::uapi::records;
+
+// The panel makes the key and request, the provider validates through the served document
+// root (behind the redirect to HTTPS that another domain's rules put in force, served with a
+// certificate nobody trusts) and issues, the panel installs: both sides then name the same key
+// the way the agent compares them.
+TEST(StandInsTogetherTest, PanelAndProviderAgreeOnTheInstalledKey) {
+  ASSERT_TRUE(adapters::connector::InitHttpClient());
+  PanelAccount account;
+  const std::string docroot = account.Home() + "/addon";
+  HttpsServer tls_site(/*trust_ca=*/false);
+  tls_site.Routes().set_mount_point("/", docroot);
+  tls_site.Start();
+  WebRoot site(docroot, tls_site.BaseUrl());
+  ProviderSim provider({"addon.test"}, site.Address());
+  auto vendor = *adapters::vendors::MakeVendor(provider.BaseUrl());
+  auto token = vendor->Register("reg-token-1");
+  ASSERT_TRUE(token) << token.error().text();
+  ASSERT_TRUE(vendor->Connect(*token));
+
+  auto order = vendor->CheckCertificateStatus("addon.test");
+  ASSERT_TRUE(order) << order.error().text();
+  const std::string id = (*order)->Id;
+  const auto request = account.MakeKeyAndCsr("addon.test");
+  ASSERT_TRUE(vendor->RequestCertificate(id, request["csr"]["text"]));
+  auto challenges = vendor->RequestCertificateActivationCodes(id);
+  ASSERT_TRUE(challenges && challenges->size() == 1);
+  const auto& challenge = *challenges->front();
+  const std::filesystem::path file = docroot + "/" + challenge.Label;
+  std::filesystem::create_directories(file.parent_path());
+  account.Uapi({"Fileman", "save_file_content", "dir=" + file.parent_path().string(),
+                "file=" + file.filename().string(), "content=" + FormEncode(challenge.Code)});
+  ASSERT_TRUE(vendor->ConfirmCertificateActivationCodesInstalled(id, challenge.Id));
+  auto issued = vendor->CheckCertificateStatus("addon.test");
+  ASSERT_TRUE(issued) << issued.error().text();
+  ASSERT_EQ((*issued)->State, "Certificate Issued");
+  EXPECT_EQ(site.HostsAsked(), std::vector<std::string>{"addon.test"});
+  EXPECT_EQ(tls_site.AcceptedConnections(), 1);
+
+  // The bundle carries no key: the panel takes its stored key of the pair.
+  auto pem = vendor->GetPEM(id);
+  ASSERT_TRUE(pem) << pem.error().text();
+  const auto certs = SplitCertificates((*pem)->Bytes());
+  ASSERT_EQ(certs.size(), 2u);
+  const auto installed = account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(certs[0]),
+                                       "key=", "cabundle=" + FormEncode(certs[1])});
+  EXPECT_EQ(installed["key_id"], request["key"]["id"]);
+
+  records::CertificateDetails details;
+  ASSERT_TRUE(records::Decode(account.Uapi({"SSL", "installed_host", "domain=addon.test"}), details));
+  EXPECT_EQ(details.Certificate.GetModulusSha1(), (*issued)->ModulusSha1);
+  // Equal expiry: the agent finds the panel up to date.
+  EXPECT_EQ(details.Certificate.GetNotAfterTime(), (*issued)->Expires);
+
+  // A renewal keeps the key and expires later, so the agent installs it.
+  provider.Admin("/__admin/renew", {{"domain", "addon.test"}});
+  auto renewed = vendor->CheckCertificateStatus("addon.test");
+  ASSERT_TRUE(renewed);
+  EXPECT_EQ((*renewed)->ModulusSha1, details.Certificate.GetModulusSha1());
+  EXPECT_GT((*renewed)->Expires, details.Certificate.GetNotAfterTime());
+}
+
+}  // namespace
+}  // namespace testing_support
