@@ -55,10 +55,9 @@ mkdir -p "$apache/sites"
   echo "Listen 127.0.0.1:443"
   echo "ServerName localhost"
   echo "TypesConfig /etc/mime.types"
+  printf '<Directory %s>\n  AllowOverride All\n  Require all granted\n</Directory>\n' "$home"
   for d in "${domains[@]}"; do
-    printf '<VirtualHost 127.0.0.1:80>\n  ServerName %s\n  DocumentRoot %s\n' "$d" "${docroot[$d]}"
-    printf '  <Directory %s>\n    AllowOverride All\n    Require all granted\n  </Directory>\n</VirtualHost>\n' \
-      "${docroot[$d]}"
+    printf '<VirtualHost 127.0.0.1:80>\n  ServerName %s\n  DocumentRoot %s\n</VirtualHost>\n' "$d" "${docroot[$d]}"
   done
   echo "IncludeOptional $apache/sites/*.conf"
 } >"$apache/httpd.conf"
@@ -73,15 +72,18 @@ cat >"$apache/sites/\$1.conf" <<CONF
   SSLCertificateFile \$2
   SSLCertificateKeyFile \$3
   SSLCertificateChainFile \$4
-  <Directory \$5>
-    AllowOverride All
-    Require all granted
-  </Directory>
 </VirtualHost>
 CONF
-exec /usr/sbin/apache2 -f "$apache/httpd.conf" -k graceful
+[ -f "$apache/httpd.pid" ] && exec /usr/sbin/apache2 -f "$apache/httpd.conf" -k graceful
 HOOK
 chmod 755 "$apache/install-hook"
+# As on a real panel every site starts with a TLS host of its own, here with a self-signed
+# certificate: a validator that follows the redirect to HTTPS reaches the right site.
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=placeholder -keyout "$apache/self.key" \
+  -out "$apache/self.pem" 2>/dev/null
+for d in "${domains[@]}"; do
+  "$apache/install-hook" "$d" "$apache/self.pem" "$apache/self.key" "$apache/self.pem" "${docroot[$d]}"
+done
 /usr/sbin/apache2 -f "$apache/httpd.conf" -k start
 cleanup_hooks+=("/usr/sbin/apache2 -f $apache/httpd.conf -k stop")
 
@@ -106,7 +108,10 @@ as_user() {
 serves_issued() {  # serves_issued DOMAIN: HTTPS answers with a chain that verifies to the test root
   curl -sS --cacert "$SSL_CERT_FILE" "https://$1/" -o /dev/null
 }
-installed_serial() { sed -n "s/.*\"$1\": *{[^}]*\"serial\": *\"\\([^\"]*\\)\".*/\\1/p" "$PANEL_SIM_STATE/installed.json"; }
+installed_cert() {  # installed_cert DOMAIN: the panel's id of the certificate installed there
+  awk -v d="\"$1\":" '$1 == d {found = 1} found && /"cert_id"/ {gsub(/[",]/, "", $2); print $2; exit}' \
+    "$PANEL_SIM_STATE/installed.json"
+}
 all_installed() { for d in "${domains[@]}"; do serves_issued "$d" 2>/dev/null || return 1; done; }
 progress() {  # progress LABEL: one line per domain, the provider's state and what the site serves
   local state
@@ -132,7 +137,11 @@ echo "agent runs until every domain was installed: $runs ($(($(date +%s) - start
 for d in "${domains[@]}"; do
   check "$d serves its issued certificate" serves_issued "$d"
   check "$d redirects plain HTTP" bash -c "curl -sS -o /dev/null -w '%{http_code} %{redirect_url}' http://$d/x | grep -qx '301 https://$d/x'"
-  check "$d has one redirect block" bash -c "[[ \$(grep -c 'Edit Below This Line' '${docroot[$d]}/.htaccess') == 1 ]]"
+  # A site below another site's document root is already covered by the outer block.
+  check "$d has at most one redirect block" bash -c "[[ \$(cat '${docroot[$d]}/.htaccess' 2>/dev/null | grep -c 'Edit Below This Line') -le 1 ]]"
+done
+for d in main.test addon.test; do
+  check "$d has its own redirect block" contains "${docroot[$d]}/.htaccess" "### KeelCert-Agent Don't Edit Below This Line ###"
 done
 crontab -u "$user" -l >"$work/crontab" 2>/dev/null
 check "one job line at minute 30" equals "$work/crontab" "30 * * * * $agent cron"
@@ -146,15 +155,23 @@ check "report covers every domain" test "$(wc -l <"$work/moduli")" -eq 3
 check "report shows equal moduli" bash -c "awk '\$1 == \"\" || \$1 != \$2 {bad=1} END {exit bad}' '$work/moduli'"
 
 keys_before=$(ls "$PANEL_SIM_STATE/keys" | wc -l)
-serial_before=$(installed_serial main.test)
+cert_before=$(installed_cert main.test)
+check "the panel names the installed certificate" test -n "$cert_before"
 as_user cron-idle cron
 check "an idle run makes no key" test "$(ls "$PANEL_SIM_STATE/keys" | wc -l)" -eq "$keys_before"
-check "an idle run installs nothing" test "$(installed_serial main.test)" == "$serial_before"
+check "an idle run installs nothing" test "$(installed_cert main.test)" == "$cert_before"
+
+# Registering again finds both credentials stored and runs over the panel's web interface.
+as_user register-again register --token "$registration_token" --url "$provider_url"
+check "second register keeps the stored credentials" equals "$work/out/register-again" "Vendor token already exists
+Control panel token already exists
+Setting up cron job"
+check "second register used the web interface" bash -c "tail -n 20 '$PANEL_SIM_STATE/calls.log' | grep -q ' web '"
 
 admin_post renew '{"domain":"main.test"}' >/dev/null
 as_user cron-renew cron
 sleep 0.5
-check "the renewal is installed" test "$(installed_serial main.test)" != "$serial_before"
+check "the renewal is installed" test "$(installed_cert main.test)" != "$cert_before"
 check "the renewal is served" serves_issued main.test
 
 check "no secret in outputs or logs" no_secret_in "$work/out" "$home/.keelcert-agent/logs"
