@@ -307,7 +307,7 @@ std::string CertSerialHex(X509* cert) {
   return out;
 }
 
-util::Result<CertPtr> IssueCert(const IssueSpec& spec, EVP_PKEY* subject_key, X509* issuer, EVP_PKEY* issuer_key) {
+util::Result<CertPtr> IssueCert(const CertificateFields& fields, EVP_PKEY* subject_key, X509* issuer, EVP_PKEY* issuer_key) {
   CertPtr cert(X509_new());
   X509_set_version(cert.get(), 2);
   BIGNUM* serial = BN_new();
@@ -315,18 +315,18 @@ util::Result<CertPtr> IssueCert(const IssueSpec& spec, EVP_PKEY* subject_key, X5
   BN_to_ASN1_INTEGER(serial, X509_get_serialNumber(cert.get()));
   BN_free(serial);
   X509_NAME* name = X509_get_subject_name(cert.get());
-  if (auto st = AddEntry(name, "O", spec.Organization); !st) return std::unexpected(st.error());
-  if (auto st = AddEntry(name, "CN", spec.CommonName); !st) return std::unexpected(st.error());
+  if (auto st = AddEntry(name, "O", fields.Organization); !st) return std::unexpected(st.error());
+  if (auto st = AddEntry(name, "CN", fields.CommonName); !st) return std::unexpected(st.error());
   X509_set_issuer_name(cert.get(), issuer != nullptr ? X509_get_subject_name(issuer) : name);
-  ASN1_TIME_set(X509_getm_notBefore(cert.get()), static_cast<time_t>(spec.NotBefore));
-  ASN1_TIME_set(X509_getm_notAfter(cert.get()), static_cast<time_t>(spec.NotAfter));
+  ASN1_TIME_set(X509_getm_notBefore(cert.get()), static_cast<time_t>(fields.NotBefore));
+  ASN1_TIME_set(X509_getm_notAfter(cert.get()), static_cast<time_t>(fields.NotAfter));
   X509_set_pubkey(cert.get(), subject_key);
 
   X509V3_CTX ctx;
   X509V3_set_ctx(&ctx, issuer != nullptr ? issuer : cert.get(), cert.get(), nullptr, nullptr, 0);
   std::vector<std::pair<int, std::string>> extensions = {{NID_subject_key_identifier, "hash"},
                                                          {NID_authority_key_identifier, "keyid:always"}};
-  if (spec.IsCa) {
+  if (fields.IsCa) {
     extensions.push_back({NID_basic_constraints, "critical,CA:TRUE"});
     extensions.push_back({NID_key_usage, "critical,keyCertSign,cRLSign"});
   } else {
@@ -334,7 +334,7 @@ util::Result<CertPtr> IssueCert(const IssueSpec& spec, EVP_PKEY* subject_key, X5
     extensions.push_back({NID_key_usage, "critical,digitalSignature,keyEncipherment"});
     extensions.push_back({NID_ext_key_usage, "serverAuth"});
   }
-  if (auto alt = AltNames(spec.DnsNames, spec.IpAddresses); !alt.empty()) {
+  if (auto alt = AltNames(fields.DnsNames, fields.IpAddresses); !alt.empty()) {
     extensions.push_back({NID_subject_alt_name, alt});
   }
   for (const auto& [nid, value] : extensions) {

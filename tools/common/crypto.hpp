@@ -76,7 +76,7 @@ std::int64_t CertNotBefore(X509* cert);
 std::int64_t CertNotAfter(X509* cert);
 std::string CertSerialHex(X509* cert);
 
-struct IssueSpec {
+struct CertificateFields {
   std::string CommonName{};
   std::string Organization{};
   std::vector<std::string> DnsNames{};
@@ -88,6 +88,6 @@ struct IssueSpec {
 
 // Signs `subject_key`'s public half with `issuer_key`; a null issuer certificate makes the
 // result self-signed.
-util::Result<CertPtr> IssueCert(const IssueSpec& spec, EVP_PKEY* subject_key, X509* issuer, EVP_PKEY* issuer_key);
+util::Result<CertPtr> IssueCert(const CertificateFields& fields, EVP_PKEY* subject_key, X509* issuer, EVP_PKEY* issuer_key);
 
 }  // namespace sim

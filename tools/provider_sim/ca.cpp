@@ -78,12 +78,12 @@ util::Result<TestCa> TestCa::LoadOrCreate(const std::string& state_dir) {
 }
 
 util::Result<std::string> TestCa::IssueServerCert(EVP_PKEY* key, const std::vector<std::string>& names) const {
-  sim::IssueSpec spec{.CommonName = names.empty() ? "provider-sim" : names.front()};
-  for (const auto& name : names) (LooksLikeIp(name) ? spec.IpAddresses : spec.DnsNames).push_back(name);
+  sim::CertificateFields fields{.CommonName = names.empty() ? "provider-sim" : names.front()};
+  for (const auto& name : names) (LooksLikeIp(name) ? fields.IpAddresses : fields.DnsNames).push_back(name);
   const std::int64_t now = std::time(nullptr);
-  spec.NotBefore = now - 60;
-  spec.NotAfter = now + 365 * kDay;
-  auto cert = sim::IssueCert(spec, key, intermediate_.get(), intermediate_key_.get());
+  fields.NotBefore = now - 60;
+  fields.NotAfter = now + 365 * kDay;
+  auto cert = sim::IssueCert(fields, key, intermediate_.get(), intermediate_key_.get());
   if (!cert) return std::unexpected(cert.error());
   return sim::CertPem(cert->get());
 }
