@@ -80,10 +80,8 @@ Json YamlToJson(const YAML::Node& node) {
       for (const auto& item : node) out.push_back(YamlToJson(item));
       return out;
     }
-    case YAML::NodeType::Scalar:
-      return node.as<std::string>();
-    default:
-      return nullptr;
+    case YAML::NodeType::Scalar: return node.as<std::string>();
+    default: return nullptr;
   }
 }
 
@@ -154,9 +152,7 @@ Json ConfigStore::AllSettings() const {
   return all;
 }
 
-std::string ConfigStore::Serialize() const {
-  return util::json::DumpHtmlSafe(AllSettings(), 2);
-}
+std::string ConfigStore::Serialize() const { return util::json::DumpHtmlSafe(AllSettings(), 2); }
 
 ConfigStore& GlobalStore() { return *g_store; }
 

@@ -1,12 +1,12 @@
 #include "util/instant.hpp"
 
-#include "util/text.hpp"
-
 #include <fmt/format.h>
 
 #include <cctype>
 #include <chrono>
 #include <ctime>
+
+#include "util/text.hpp"
 
 namespace util {
 namespace {

@@ -10,11 +10,21 @@ namespace {
 
 bool IsUnicodeSpace(char32_t r) {
   switch (r) {
-    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return r >= 0x2000 && r <= 0x200A;
+    case U'\t':
+    case U'\n':
+    case U'\v':
+    case U'\f':
+    case U'\r':
+    case U' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return true;
+    default: return r >= 0x2000 && r <= 0x200A;
   }
 }
 
@@ -71,11 +81,11 @@ std::vector<std::string> Split(std::string_view text, char separator) {
 std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& rune) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
-  const std::size_t len = lead < 0x80            ? 1
-                          : (lead >> 5) == 0x6   ? 2
-                          : (lead >> 4) == 0xE   ? 3
-                          : (lead >> 3) == 0x1E  ? 4
-                                                 : 0;
+  const std::size_t len = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
   if (len == 0 || pos + len > text.size()) return 0;
   rune = len == 1 ? lead : lead & (0x7F >> len);
   for (std::size_t i = 1; i < len; ++i) {

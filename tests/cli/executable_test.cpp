@@ -60,8 +60,7 @@ TEST(Executable, FailureOnTerminalIsThePlainLine) {
   const auto run = RunAgentOnTerminal({"register"}, account.env);
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_NE(run.Stdout.find("Usage:\n  manager register [flags]"), std::string::npos) << run.Stdout;
-  EXPECT_NE(run.Stdout.find("\nError: required flag(s) \"token\", \"url\" not set\n"), std::string::npos)
-      << run.Stdout;
+  EXPECT_NE(run.Stdout.find("\nError: required flag(s) \"token\", \"url\" not set\n"), std::string::npos) << run.Stdout;
   EXPECT_EQ(run.Stdout.find("{\"error\""), std::string::npos);
 }
 

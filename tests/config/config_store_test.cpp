@@ -35,7 +35,8 @@ TEST(ConfigStore, FileKeysAreCaseInsensitiveAndNullIsAbsent) {
   EXPECT_EQ(store.GetString("vendor.url"), "u");
   EXPECT_FALSE(store.IsSet("vendor.credentials"));
   EXPECT_EQ(store.GetString("panel.credentials"), "");
-  EXPECT_EQ(store.Serialize(), "{\n  \"panel\": {\n    \"credentials\": \"\"\n  },\n  \"vendor\": {\n    \"url\": \"u\"\n  }\n}");
+  EXPECT_EQ(store.Serialize(),
+            "{\n  \"panel\": {\n    \"credentials\": \"\"\n  },\n  \"vendor\": {\n    \"url\": \"u\"\n  }\n}");
 }
 
 TEST(ConfigStore, ReadReplacesEarlierFileValuesAndMergeKeepsThem) {
@@ -67,8 +68,10 @@ TEST(ConfigStore, BadFilesFailWithoutTouchingEarlierValues) {
   ConfigStore store;
   store.SetConfigFile(dir / "good.json", FileFormat::Json);
   ASSERT_TRUE(store.ReadInConfig());
-  for (const auto& [file, format] : {std::pair{"bad.json", FileFormat::Json}, {"empty.json", FileFormat::Json},
-                                     {"missing.json", FileFormat::Json}, {"bad.yaml", FileFormat::Yaml}}) {
+  for (const auto& [file, format] : {std::pair{"bad.json", FileFormat::Json},
+                                     {"empty.json", FileFormat::Json},
+                                     {"missing.json", FileFormat::Json},
+                                     {"bad.yaml", FileFormat::Yaml}}) {
     SCOPED_TRACE(file);
     store.SetConfigFile(dir / file, format);
     EXPECT_FALSE(store.ReadInConfig());

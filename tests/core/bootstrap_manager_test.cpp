@@ -42,7 +42,8 @@ TEST(BootstrapManager, StoredCredentialsRegisterNothingAndStoreNothing) {
   Fixture f;
   f.Stored("vendor-token", "panel-token");
   ASSERT_TRUE(f.Manager()->Bootstrap("new-jwt", "https://other.example", ""));
-  EXPECT_EQ(f.console->write_message.calls, (Texts{"Vendor token already exists", "Control panel token already exists"}));
+  EXPECT_EQ(f.console->write_message.calls,
+            (Texts{"Vendor token already exists", "Control panel token already exists"}));
   EXPECT_TRUE(f.vendor->register_.calls.empty());
   EXPECT_TRUE(f.panel->register_.calls.empty());
   EXPECT_TRUE(f.storage->store_vendor_url.calls.empty());
@@ -61,9 +62,8 @@ TEST(BootstrapManager, FreshAccountRegistersBothSidesAndStoresTheirCredentials) 
   EXPECT_EQ(f.storage->store_vendor_url.calls, Texts{"https://p.example/api"});
   EXPECT_EQ(f.panel->register_.calls, Texts{""});
   EXPECT_EQ(f.storage->store_panel_credentials.calls, Texts{"cpanel-api-token"});
-  EXPECT_EQ(f.console->write_message.calls,
-            (Texts{"Installing certificate manager", "Vendor registered successfully",
-                   "Integrated with control panel successfully"}));
+  EXPECT_EQ(f.console->write_message.calls, (Texts{"Installing certificate manager", "Vendor registered successfully",
+                                                   "Integrated with control panel successfully"}));
   EXPECT_TRUE(f.console->write_error.calls.empty());
 }
 

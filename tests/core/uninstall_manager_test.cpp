@@ -49,18 +49,28 @@ TEST(UninstallManager, EveryFailureIsReportedTwiceAndTheRestStillRuns) {
     bool destroy_called;
     bool executable_removed;
   } cases[] = {
-      {"crontab", [](Fixture& f) { f.cron->remove_job.fallback = util::Fail("failed to list cron jobs: exit status 1"); },
+      {"crontab",
+       [](Fixture& f) { f.cron->remove_job.fallback = util::Fail("failed to list cron jobs: exit status 1"); },
        {"Failed to remove cron job: failed to list cron jobs: exit status 1",
         "Failed to uninstall cron: failed to list cron jobs: exit status 1"},
-       true, true},
-      {"close", [](Fixture& f) { f.storage->close.fallback = util::Fail("disk full"); },
-       {"Failed to close storage: disk full", "Failed to uninstall storage: disk full"}, false, true},
-      {"destroy", [](Fixture& f) { f.storage->destroy.fallback = util::Fail("busy"); },
-       {"Failed to destroy storage: busy", "Failed to uninstall storage: busy"}, true, true},
-      {"path", [](Fixture& f) { f.path_known = false; },
+       true,
+       true},
+      {"close",
+       [](Fixture& f) { f.storage->close.fallback = util::Fail("disk full"); },
+       {"Failed to close storage: disk full", "Failed to uninstall storage: disk full"},
+       false,
+       true},
+      {"destroy",
+       [](Fixture& f) { f.storage->destroy.fallback = util::Fail("busy"); },
+       {"Failed to destroy storage: busy", "Failed to uninstall storage: busy"},
+       true,
+       true},
+      {"path",
+       [](Fixture& f) { f.path_known = false; },
        {"Failed to get binary path: no /proc", "Failed to uninstall cron: no /proc",
         "Failed to get binary path: no /proc", "Failed to uninstall binary: no /proc"},
-       true, false},
+       true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -307,7 +307,8 @@ std::string CertSerialHex(X509* cert) {
   return out;
 }
 
-util::Result<CertPtr> IssueCert(const CertificateFields& fields, EVP_PKEY* subject_key, X509* issuer, EVP_PKEY* issuer_key) {
+util::Result<CertPtr> IssueCert(const CertificateFields& fields, EVP_PKEY* subject_key, X509* issuer,
+                                EVP_PKEY* issuer_key) {
   CertPtr cert(X509_new());
   X509_set_version(cert.get(), 2);
   BIGNUM* serial = BN_new();

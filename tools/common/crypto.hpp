@@ -88,6 +88,7 @@ struct CertificateFields {
 
 // Signs `subject_key`'s public half with `issuer_key`; a null issuer certificate makes the
 // result self-signed.
-util::Result<CertPtr> IssueCert(const CertificateFields& fields, EVP_PKEY* subject_key, X509* issuer, EVP_PKEY* issuer_key);
+util::Result<CertPtr> IssueCert(const CertificateFields& fields, EVP_PKEY* subject_key, X509* issuer,
+                                EVP_PKEY* issuer_key);
 
 }  // namespace sim
