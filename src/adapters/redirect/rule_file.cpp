@@ -3,12 +3,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "util/fs.hpp"
 
 namespace adapters::redirect {
 namespace {
 
 constexpr mode_t kNewFileMode = 0644;
+
+// The file the rules really go to. A link is followed only to a file inside the directory
+// that holds it (the document root): anything else the account owns must never receive
+// rewrite rules, and a dangling link must not make a file appear somewhere else.
+util::Result<std::string> ResolveTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  const std::filesystem::path link(path);
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::canonical(link, ec);
+  if (ec) return util::Fail("not writing " + path + ": it is a link whose target cannot be resolved: " + ec.message());
+  const std::filesystem::path root = std::filesystem::canonical(link.has_parent_path() ? link.parent_path() : ".", ec);
+  if (ec) return util::Fail("not writing " + path + ": its directory cannot be resolved: " + ec.message());
+  const std::filesystem::path inside = target.lexically_relative(root);
+  if (inside.empty() || inside == "." || *inside.begin() == "..") {
+    return util::Fail("not writing " + path + ": it links to " + target.string() + ", outside the document root");
+  }
+  return target.string();
+}
 
 // The web server reads this file on every request, so it is replaced as a whole where we
 // can: a failed write then leaves the old rules, never half a file. A file owned by someone
@@ -24,21 +45,25 @@ util::Status Rewrite(const std::string& path, const std::string& content) {
 }  // namespace
 
 util::Status AddRuleToFile(const std::string& path, const std::string& rule) {
+  auto target = ResolveTarget(path);
+  if (!target) return std::unexpected(target.error());
   const util::Fs& fs = util::GlobalFs();
-  auto content = fs.ReadFile(path);
+  auto content = fs.ReadFile(*target);
   if (!content) {
-    if (fs.Stat(path) != util::FileState::Missing) return std::unexpected(content.error());
-    return Rewrite(path, rule);
+    if (fs.Stat(*target) != util::FileState::Missing) return std::unexpected(content.error());
+    return Rewrite(*target, rule);
   }
   if (content->find(rule) != std::string::npos) return {};
-  return Rewrite(path, rule + *content);
+  return Rewrite(*target, rule + *content);
 }
 
 util::Status RemoveRuleFromFile(const std::string& path, const std::string& rule) {
+  auto target = ResolveTarget(path);
+  if (!target) return std::unexpected(target.error());
   const util::Fs& fs = util::GlobalFs();
-  auto content = fs.ReadFile(path);
+  auto content = fs.ReadFile(*target);
   if (!content) {
-    if (fs.Stat(path) == util::FileState::Missing) return {};
+    if (fs.Stat(*target) == util::FileState::Missing) return {};
     return std::unexpected(content.error());
   }
   std::string kept;
@@ -47,7 +72,7 @@ util::Status RemoveRuleFromFile(const std::string& path, const std::string& rule
     kept.append(*content, start, at - start);
   }
   kept.append(*content, start);
-  return Rewrite(path, kept);
+  return Rewrite(*target, kept);
 }
 
 }  // namespace adapters::redirect

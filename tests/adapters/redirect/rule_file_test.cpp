@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
 
 #include "adapters/redirect/apache_rule_generator.hpp"
 #include "support/temp_dir.hpp"
@@ -15,6 +19,11 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 const std::string kRule = ApacheRuleGenerator().GetRule("example.com");
+
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
 
 TEST(ApacheRuleGenerator, OneFixedBlockForEveryDomain) {
   ApacheRuleGenerator generator;
@@ -71,6 +80,63 @@ TEST(RuleFile, UnreadableExistingFileIsNotWritten) {
   ASSERT_EQ(::mkdir(dir_in_the_way.c_str(), 0755), 0);
   EXPECT_FALSE(AddRuleToFile(dir_in_the_way, kRule));
   EXPECT_FALSE(RemoveRuleFromFile(dir_in_the_way, kRule));
+}
+
+// An account layout: the document root, a file of the account beside it, and a link in place
+// of the rules file.
+struct LinkedRules {
+  TempDir home;
+  std::string root = home / "public_html";
+  std::string file = root + "/.htaccess";
+  std::string bashrc = home / ".bashrc";
+  // A target starting with $HOME/ is made absolute.
+  explicit LinkedRules(const std::string& link_target) {
+    ::mkdir(root.c_str(), 0755);
+    ::mkdir((root + "/conf").c_str(), 0755);
+    WriteFile(bashrc, "export PATH\n");
+    WriteFile(root + "/conf/rules", "Options -Indexes\n");
+    const std::string absolute = link_target.starts_with("$HOME/") ? home / link_target.substr(6) : link_target;
+    ::symlink(absolute.c_str(), file.c_str());
+  }
+};
+
+TEST(RuleFile, LinksLeavingTheDocumentRootOrDanglingAreNotWrittenThrough) {
+  const std::pair<const char*, std::function<util::Status(const std::string&)>> operations[] = {
+      {"enable", [](const std::string& f) { return AddRuleToFile(f, kRule); }},
+      {"disable", [](const std::string& f) { return RemoveRuleFromFile(f, kRule); }},
+  };
+  struct Case {
+    const char* target;
+    const char* error_part;
+  } cases[] = {
+      {"../.bashrc", "outside the document root"},         {"$HOME/.bashrc", "outside the document root"},
+      {"conf/../../.bashrc", "outside the document root"}, {"../new-file", "target cannot be resolved"},
+      {"conf/missing", "target cannot be resolved"},
+  };
+  for (const auto& [name, operation] : operations) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + " through " + c.target);
+      LinkedRules account(c.target);
+      const auto result = operation(account.file);
+      ASSERT_FALSE(result);
+      EXPECT_NE(result.error().text().find(account.file), std::string::npos) << result.error().text();
+      EXPECT_NE(result.error().text().find(c.error_part), std::string::npos) << result.error().text();
+      EXPECT_EQ(ReadFile(account.bashrc), "export PATH\n");
+      EXPECT_EQ(Mode(account.home / "new-file"), 0u);
+      EXPECT_EQ(Mode(account.root + "/conf/missing"), 0u);
+      EXPECT_TRUE(IsLink(account.file));
+    }
+  }
+}
+
+TEST(RuleFile, LinkToAFileInsideTheDocumentRootIsWrittenThrough) {
+  LinkedRules account("conf/rules");
+  ASSERT_TRUE(AddRuleToFile(account.file, kRule));
+  EXPECT_TRUE(IsLink(account.file));
+  EXPECT_EQ(ReadFile(account.root + "/conf/rules"), kRule + "Options -Indexes\n");
+  ASSERT_TRUE(RemoveRuleFromFile(account.file, kRule));
+  EXPECT_TRUE(IsLink(account.file));
+  EXPECT_EQ(ReadFile(account.root + "/conf/rules"), "Options -Indexes\n");
 }
 
 }  // namespace
