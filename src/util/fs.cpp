@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace util {
 namespace {
@@ -39,6 +40,27 @@ Status SyncDirectory(const std::string& dir) {
   ::close(fd);
   if (rc != 0) return std::unexpected(SysErr("sync", dir, err));
   return {};
+}
+
+// Writes a new file beside `path`, lets `prepare` set its attributes, flushes it and renames
+// it over `path`, so that the file is replaced as a whole or not at all.
+Status ReplaceThroughTemporary(const std::string& path, const std::string& content,
+                               const std::function<Status(int fd, const std::string& temp)>& prepare) {
+  const std::filesystem::path target(path);
+  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+  std::string temp = dir + "/." + target.filename().string() + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return std::unexpected(SysErr("create temporary file in", dir, errno));
+  Status done = WriteAllTo(fd, temp, content);
+  if (done) done = prepare(fd, temp);
+  if (done && ::fsync(fd) != 0) done = std::unexpected(SysErr("sync", temp, errno));
+  if (::close(fd) != 0 && done) done = std::unexpected(SysErr("close", temp, errno));
+  if (done && ::rename(temp.c_str(), path.c_str()) != 0) done = std::unexpected(SysErr("rename", temp, errno));
+  if (!done) {
+    ::unlink(temp.c_str());
+    return done;
+  }
+  return SyncDirectory(dir);
 }
 
 }  // namespace
@@ -92,21 +114,27 @@ Status Fs::WriteFile(const std::string& path, const std::string& content, mode_t
 }
 
 Status Fs::WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) const {
-  const std::filesystem::path target(path);
-  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-  std::string temp = dir + "/." + target.filename().string() + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return std::unexpected(SysErr("create temporary file in", dir, errno));
-  Status done = WriteAllTo(fd, temp, content);
-  if (done && ::fchmod(fd, mode) != 0) done = std::unexpected(SysErr("chmod", temp, errno));
-  if (done && ::fsync(fd) != 0) done = std::unexpected(SysErr("sync", temp, errno));
-  if (::close(fd) != 0 && done) done = std::unexpected(SysErr("close", temp, errno));
-  if (done && ::rename(temp.c_str(), path.c_str()) != 0) done = std::unexpected(SysErr("rename", temp, errno));
-  if (!done) {
-    ::unlink(temp.c_str());
-    return done;
-  }
-  return SyncDirectory(dir);
+  return ReplaceThroughTemporary(path, content, [mode](int fd, const std::string& temp) -> Status {
+    if (::fchmod(fd, mode) != 0) return std::unexpected(SysErr("chmod", temp, errno));
+    return {};
+  });
+}
+
+Status Fs::ReplaceFileKeepingOwner(const std::string& path, const std::string& content) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(SysErr("stat", path, errno));
+  bool owner_kept = true;
+  Status replaced = ReplaceThroughTemporary(path, content, [&](int fd, const std::string& temp) -> Status {
+    // Owner first: a change of owner clears the set-id bits that the mode may then restore.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      owner_kept = false;
+      return std::unexpected(SysErr("chown", temp, errno));
+    }
+    if (::fchmod(fd, st.st_mode & 07777) != 0) return std::unexpected(SysErr("chmod", temp, errno));
+    return {};
+  });
+  if (!replaced && !owner_kept) return WriteFile(path, content, st.st_mode & 07777);
+  return replaced;
 }
 
 Status Fs::Remove(const std::string& path) const {

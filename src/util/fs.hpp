@@ -23,6 +23,10 @@ class Fs {
   // Replaces the file as a whole or not at all: a temporary file beside it is written with
   // `mode`, flushed to disk and renamed over it, then the directory is flushed.
   Status WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) const;
+  // Replaces an existing file as a whole, keeping its mode, owner and group. When the new
+  // file cannot be given the old owner and group, the old file is rewritten in place instead,
+  // so that nobody who could read it loses access.
+  Status ReplaceFileKeepingOwner(const std::string& path, const std::string& content) const;
   // Removes one file (not a directory); a file that does not exist is no error.
   Status Remove(const std::string& path) const;
   // Removes a file or a whole tree; a path that does not exist is no error.

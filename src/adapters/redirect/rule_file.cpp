@@ -1,7 +1,6 @@
 #include "adapters/redirect/rule_file.hpp"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -31,15 +30,12 @@ util::Result<std::string> ResolveTarget(const std::string& path) {
   return target.string();
 }
 
-// The web server reads this file on every request, so it is replaced as a whole where we
-// can: a failed write then leaves the old rules, never half a file. A file owned by someone
-// else (or reached through a link) can only be rewritten in place without changing who owns it.
+// The web server reads this file on every request, so it is replaced as a whole, keeping
+// mode, owner and group: a file the server reads through its group must stay readable.
 util::Status Rewrite(const std::string& path, const std::string& content) {
-  struct stat st {};
   const util::Fs& fs = util::GlobalFs();
-  if (::lstat(path.c_str(), &st) != 0) return fs.WriteFile(path, content, kNewFileMode);
-  if (S_ISLNK(st.st_mode) || st.st_uid != ::geteuid()) return fs.WriteFile(path, content, kNewFileMode);
-  return fs.WriteFileAtomic(path, content, st.st_mode & 07777);
+  if (fs.Stat(path) == util::FileState::Missing) return fs.WriteFile(path, content, kNewFileMode);
+  return fs.ReplaceFileKeepingOwner(path, content);
 }
 
 }  // namespace

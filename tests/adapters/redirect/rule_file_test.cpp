@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "adapters/redirect/apache_rule_generator.hpp"
@@ -137,6 +138,42 @@ TEST(RuleFile, LinkToAFileInsideTheDocumentRootIsWrittenThrough) {
   ASSERT_TRUE(RemoveRuleFromFile(account.file, kRule));
   EXPECT_TRUE(IsLink(account.file));
   EXPECT_EQ(ReadFile(account.root + "/conf/rules"), "Options -Indexes\n");
+}
+
+// A group other than the process's own: a supplementary group of the user, or any group
+// when running as root.
+std::optional<gid_t> ForeignGroup() {
+  if (::geteuid() == 0) return 23456;
+  std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
+  groups.resize(static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
+  for (gid_t g : groups) {
+    if (g != ::getegid()) return g;
+  }
+  return std::nullopt;
+}
+
+TEST(RuleFile, RewriteKeepsModeOwnerAndGroupSoTheWebServerCanStillReadIt) {
+  const auto group = ForeignGroup();
+  if (!group) GTEST_SKIP() << "the test user has no second group to give the file";
+  std::vector<uid_t> owners{::geteuid()};
+  if (::geteuid() == 0) owners.push_back(12345);
+  for (uid_t owner : owners) {
+    SCOPED_TRACE("owner " + std::to_string(owner));
+    TempDir root;
+    const std::string file = root / ".htaccess";
+    WriteFile(file, "Options -Indexes\n");
+    ASSERT_EQ(::chown(file.c_str(), owner, *group), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    for (const bool enable : {true, false}) {
+      ASSERT_TRUE(enable ? AddRuleToFile(file, kRule) : RemoveRuleFromFile(file, kRule));
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_gid, *group);
+      EXPECT_EQ(st.st_uid, owner);
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+    EXPECT_EQ(ReadFile(file), "Options -Indexes\n");
+  }
 }
 
 }  // namespace
