@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "adapters/redirect/rule_block.hpp"
 #include "util/fs.hpp"
 
 namespace adapters::redirect {
@@ -49,7 +50,7 @@ util::Status AddRuleToFile(const std::string& path, const std::string& rule) {
     if (fs.Stat(*target) != util::FileState::Missing) return std::unexpected(content.error());
     return Rewrite(*target, rule);
   }
-  if (content->find(rule) != std::string::npos) return {};
+  if (FindRuleBlock(*content, rule)) return {};
   return Rewrite(*target, rule + *content);
 }
 
@@ -64,8 +65,9 @@ util::Status RemoveRuleFromFile(const std::string& path, const std::string& rule
   }
   std::string kept;
   std::size_t start = 0;
-  for (std::size_t at; (at = content->find(rule, start)) != std::string::npos; start = at + rule.size()) {
-    kept.append(*content, start, at - start);
+  for (auto block = FindRuleBlock(*content, rule); block; block = FindRuleBlock(*content, rule, start)) {
+    kept.append(*content, start, block->Start - start);
+    start = block->Start + block->Length;
   }
   kept.append(*content, start);
   return Rewrite(*target, kept);

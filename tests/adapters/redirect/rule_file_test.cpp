@@ -21,6 +21,12 @@ using testing_support::WriteFile;
 
 const std::string kRule = ApacheRuleGenerator().GetRule("example.com");
 
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
 bool IsLink(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -174,6 +180,43 @@ TEST(RuleFile, RewriteKeepsModeOwnerAndGroupSoTheWebServerCanStillReadIt) {
     }
     EXPECT_EQ(ReadFile(file), "Options -Indexes\n");
   }
+}
+
+TEST(RuleFile, BlockIsRecognisedWhateverTheLineEndings) {
+  struct Case {
+    const char* name;
+    std::string before, block, after;
+  } cases[] = {
+      {"all LF", "A\n", kRule, "B\n"},
+      {"all CRLF", "A\r\n", WithCrLf(kRule), "B\r\n"},
+      {"CRLF file, LF block", "A\r\n", kRule, "B\r\n"},
+      {"CRLF block at the very top", "", WithCrLf(kRule), "B\r\n\r\n"},
+      {"mixed block", "\r\n", WithCrLf(kRule.substr(0, 40)) + kRule.substr(40), "B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    const std::string file = root / ".htaccess";
+    WriteFile(file, c.before + c.block + c.after);
+    struct stat before {};
+    ::stat(file.c_str(), &before);
+    ASSERT_TRUE(AddRuleToFile(file, kRule));
+    struct stat after {};
+    ::stat(file.c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the block is there; nothing may be written";
+    EXPECT_EQ(ReadFile(file), c.before + c.block + c.after);
+
+    ASSERT_TRUE(RemoveRuleFromFile(file, kRule));
+    EXPECT_EQ(ReadFile(file), c.before + c.after);
+  }
+}
+
+TEST(RuleFile, DisableRemovesCopiesInEitherLineEnding) {
+  TempDir root;
+  const std::string file = root / ".htaccess";
+  WriteFile(file, WithCrLf(kRule) + "keep\r\n" + kRule + "\xEF\xBB\xBF\r" + WithCrLf(kRule));
+  ASSERT_TRUE(RemoveRuleFromFile(file, kRule));
+  EXPECT_EQ(ReadFile(file), "keep\r\n\xEF\xBB\xBF\r");
 }
 
 }  // namespace
