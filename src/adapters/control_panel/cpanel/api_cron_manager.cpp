@@ -1,31 +1,68 @@
 #include "adapters/control_panel/cpanel/api_cron_manager.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "util/logger.hpp"
 
 namespace adapters::control_panel::cpanel {
+namespace {
+
+using uapi::records::CronJob;
+
+std::vector<CronJob> JobsRunning(const std::vector<CronJob>& jobs, const std::string& command) {
+  std::vector<CronJob> matching;
+  std::copy_if(jobs.begin(), jobs.end(), std::back_inserter(matching),
+               [&command](const CronJob& job) { return job.Command == command; });
+  return matching;
+}
+
+}  // namespace
 
 util::Result<std::vector<std::string>> CronManager::ListJobs() {
   auto jobs = api->ListJobs(util::CancelToken{});
   if (!jobs) return std::unexpected(jobs.error());
   std::vector<std::string> lines;
   lines.reserve(jobs->size());
-  for (const uapi::records::CronJob& job : *jobs) lines.push_back(job.String());
+  for (const CronJob& job : *jobs) lines.push_back(job.String());
   return lines;
 }
 
 util::Status CronManager::AddJob(const std::string& schedule, const std::string& command) {
-  auto job = uapi::records::NewJob(schedule, command);
-  if (!job) return std::unexpected(job.error());
-  return api->AddJob(util::CancelToken{}, *job);
+  auto wanted = uapi::records::NewJob(schedule, command);
+  if (!wanted) return std::unexpected(wanted.error());
+  auto jobs = api->ListJobs(util::CancelToken{});
+  if (!jobs) return std::unexpected(jobs.error());
+  auto matching = JobsRunning(*jobs, command);
+  const auto same = std::find_if(matching.begin(), matching.end(),
+                                 [&wanted](const CronJob& job) { return job.String() == wanted->String(); });
+  if (same != matching.end()) {
+    matching.erase(same);
+  } else if (auto added = api->AddJob(util::CancelToken{}, *wanted); !added) {
+    return added;
+  }
+  // Whatever else runs the same command goes: one job per agent, however often it registers.
+  return removeJobs(std::move(matching));
 }
 
 util::Status CronManager::RemoveJob(const std::string& command) {
   auto jobs = api->ListJobs(util::CancelToken{});
   if (!jobs) return std::unexpected(jobs.error());
-  for (const uapi::records::CronJob& job : *jobs) {
-    if (job.Command == command) return api->RemoveJob(util::CancelToken{}, job);
+  auto matching = JobsRunning(*jobs, command);
+  if (matching.empty()) {
+    util::log::Warning("Cron jon " + command + " was not found");
+    return {};
   }
-  util::log::Warning("Cron jon " + command + " was not found");
+  return removeJobs(std::move(matching));
+}
+
+// The line key is the line's number, and removing a line renumbers the ones after it, so the
+// jobs go from the last line up.
+util::Status CronManager::removeJobs(std::vector<CronJob> jobs) {
+  std::sort(jobs.begin(), jobs.end(), [](const CronJob& a, const CronJob& b) { return a.LineKey > b.LineKey; });
+  for (const CronJob& job : jobs) {
+    if (auto removed = api->RemoveJob(util::CancelToken{}, job); !removed) return removed;
+  }
   return {};
 }
 

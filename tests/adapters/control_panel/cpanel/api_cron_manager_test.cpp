@@ -42,36 +42,92 @@ TEST_F(ApiCronManagerTest, ListsJobsAsCrontabLines) {
   EXPECT_EQ(manager.ListJobs().error().text(), "listcron failed");
 }
 
-TEST_F(ApiCronManagerTest, AddsWithoutLookingForAnExistingLine) {
-  api->jobs = std::vector<records::CronJob>{Job(1, kAgent)};
-  ASSERT_TRUE(manager.AddJob("30 * * * *", kAgent));
-  ASSERT_TRUE(manager.AddJob("30 * * * *", kAgent));
-  ASSERT_EQ(api->addedJobs.size(), 2u);
-  for (const records::CronJob& added : api->addedJobs) {
-    EXPECT_EQ(added.String(), "30 * * * * /home/u/bin/keelcert-agent cron");
-    EXPECT_EQ(added.LineKey, 0);
-  }
-  EXPECT_THAT(api->calls, ElementsAre("AddJob", "AddJob"));
+// A crontab as cPanel keeps it: a job's line key is its line number, and removing a line
+// renumbers the lines after it.
+class NumberedCrontab : public fakes::FakeUserAPI {
+ public:
+  std::vector<std::string> lines;
 
+  util::Result<std::vector<records::CronJob>> ListJobs(const util::CancelToken&) override {
+    std::vector<records::CronJob> listed;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::size_t space = lines[i].rfind("* ");
+      listed.push_back({.Minute = lines[i].substr(0, lines[i].find(' ')),
+                        .Hour = "*",
+                        .Day = "*",
+                        .Month = "*",
+                        .Weekday = "*",
+                        .LineKey = static_cast<std::int64_t>(i + 1),
+                        .Command = lines[i].substr(space + 2)});
+    }
+    return listed;
+  }
+  util::Status AddJob(const util::CancelToken&, const records::CronJob& job) override {
+    lines.push_back(job.String());
+    return {};
+  }
+  util::Status RemoveJob(const util::CancelToken&, const records::CronJob& job) override {
+    if (job.LineKey < 1 || job.LineKey > static_cast<std::int64_t>(lines.size())) return util::Fail("no such line");
+    lines.erase(lines.begin() + (job.LineKey - 1));
+    return {};
+  }
+};
+
+TEST(ApiCronManager, AddingKeepsExactlyOneJobPerCommand) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"fresh", {"0 * * * * backup"}, {"0 * * * * backup", "30 * * * * /home/u/bin/keelcert-agent cron"}},
+      {"already there", {"30 * * * * /home/u/bin/keelcert-agent cron"}, {"30 * * * * /home/u/bin/keelcert-agent cron"}},
+      {"other schedule",
+       {"0 * * * * /home/u/bin/keelcert-agent cron", "0 * * * * backup"},
+       {"0 * * * * backup", "30 * * * * /home/u/bin/keelcert-agent cron"}},
+      {"left twice by earlier versions",
+       {"30 * * * * /home/u/bin/keelcert-agent cron", "0 * * * * backup", "30 * * * * /home/u/bin/keelcert-agent cron",
+        "0 * * * * /opt/home/u/bin/keelcert-agent cron", "30 * * * * /home/u/bin/keelcert-agent cron"},
+       {"30 * * * * /home/u/bin/keelcert-agent cron", "0 * * * * backup",
+        "0 * * * * /opt/home/u/bin/keelcert-agent cron"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto table = std::make_shared<NumberedCrontab>();
+    table->lines = c.before;
+    CronManager manager{table};
+    ASSERT_TRUE(manager.AddJob("30 * * * *", kAgent));
+    EXPECT_EQ(table->lines, c.after);
+    ASSERT_TRUE(manager.AddJob("30 * * * *", kAgent));
+    EXPECT_EQ(table->lines, c.after) << "a second add changes nothing";
+  }
+}
+
+TEST(ApiCronManager, RemovingTakesEveryJobOfTheCommandAndNothingElse) {
+  auto table = std::make_shared<NumberedCrontab>();
+  table->lines = {"30 * * * * /home/u/bin/keelcert-agent cron", "0 * * * * backup",
+                  "30 * * * * /home/u/bin/keelcert-agent cron", "30 * * * * /home/u/bin/keelcert-agent cron",
+                  "30 * * * * /home/u/bin/keelcert-agent cron --other"};
+  ASSERT_TRUE(CronManager{table}.RemoveJob(kAgent));
+  EXPECT_THAT(table->lines, ElementsAre("0 * * * * backup", "30 * * * * /home/u/bin/keelcert-agent cron --other"));
+}
+
+TEST_F(ApiCronManagerTest, FailuresOfTheTransportAndBadExpressionsComeBackUnchanged) {
   const auto bad = manager.AddJob("30 * * *", kAgent);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().text(), "invalid cron expression, expected 5 parts: 30 * * *");
-  EXPECT_EQ(api->addedJobs.size(), 2u);
+  EXPECT_THAT(api->calls, IsEmpty());
 
   api->addJobResult = std::unexpected(util::Err::Make("add_line failed"));
   EXPECT_EQ(manager.AddJob("30 * * * *", kAgent).error().text(), "add_line failed");
-}
 
-TEST_F(ApiCronManagerTest, RemovesOnlyTheFirstJobWithExactlyTheCommand) {
-  api->jobs =
-      std::vector<records::CronJob>{Job(3, "/usr/bin/other-keelcert-agent cron"), Job(5, kAgent), Job(7, kAgent)};
-  ASSERT_TRUE(manager.RemoveJob(kAgent));
-  ASSERT_EQ(api->removedJobs.size(), 1u);
-  EXPECT_EQ(api->removedJobs[0].LineKey, 5);
-  EXPECT_EQ(api->removedJobs[0].Command, kAgent);
-
+  api->jobs = std::vector<records::CronJob>{Job(3, "/usr/bin/other-keelcert-agent cron"), Job(5, kAgent)};
   api->removeJobResult = std::unexpected(util::Err::Make("remove_line failed"));
   EXPECT_EQ(manager.RemoveJob(kAgent).error().text(), "remove_line failed");
+  EXPECT_EQ(api->removedJobs.back().LineKey, 5);
+
+  api->jobs = std::unexpected(util::Err::Make("listcron failed"));
+  EXPECT_EQ(manager.AddJob("30 * * * *", kAgent).error().text(), "listcron failed");
+  EXPECT_EQ(api->addedJobs.size(), 1u);
 }
 
 TEST_F(ApiCronManagerTest, MissingJobIsOnlyAWarning) {
