@@ -186,7 +186,8 @@ TEST(BootstrapManager, SetupCronSchedulesTheAgentAtMinuteThirty) {
       {"/home/u/my tools/keelcert-agent", "'/home/u/my tools/keelcert-agent' cron"},
       {"/home/u/a;rm -rf ~/x", "'/home/u/a;rm -rf ~/x' cron"},
       {"/home/u/it's", "'/home/u/it'\\''s' cron"},
-      {"/opt/k+e@y%s:v,1=2/agent", "/opt/k+e@y%s:v,1=2/agent cron"},
+      {"/opt/k+e@y%s:v,1=2/agent", "/opt/k+e@y\\%s:v,1=2/agent cron"},
+      {"/home/u/50% off/agent", "'/home/u/50'\\%' off/agent' cron"},
   };
   for (const Case& c : cases) {
     Fixture f;

@@ -12,12 +12,25 @@ bool IsShellSafe(char c) {
 
 }  // namespace
 
+// cron ends the command at an unescaped % (the rest becomes standard input), inside shell
+// quotes too, and turns \% into %. No backslash ever comes before that escape: an unquoted
+// path holds none, and a quoted one closes its quote around the %.
 std::string AgentCronCommand(const std::string& executable) {
   if (!executable.empty() && std::all_of(executable.begin(), executable.end(), IsShellSafe)) {
-    return executable + " cron";
+    std::string plain;
+    for (char c : executable) plain += c == '%' ? std::string("\\%") : std::string(1, c);
+    return plain + " cron";
   }
   std::string quoted = "'";
-  for (char c : executable) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (char c : executable) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else if (c == '%') {
+      quoted += "'\\%'";
+    } else {
+      quoted += c;
+    }
+  }
   return quoted + "' cron";
 }
 
