@@ -10,7 +10,7 @@ namespace {
 
 // One certificate run over every domain the provider knows; what the hourly job calls.
 util::Status RunCron(const Options& options) {
-  auto run = ConnectFromStorage(options);
+  auto run = ConnectFromStorage(options, RunLock::Hold);
   if (!run) return std::unexpected(run.error());
   util::ScopeExit disconnect([&run] { run->connection->Disconnect(); });
 

@@ -4,6 +4,7 @@
 #include "adapters/storage/file_storage.hpp"
 #include "adapters/vendors/factory.hpp"
 #include "cli/commands.hpp"
+#include "cli/run_connection.hpp"
 #include "core/services/bootstrap_manager.hpp"
 #include "core/services/connection.hpp"
 #include "core/services/keelcert.hpp"
@@ -19,6 +20,9 @@ util::Status RunRegister(const Options& options) {
   auto inter = adapters::interactive::DefaultFactory->New();
   auto store = adapters::storage::NewFileStorage(options.configPath);
   if (!store) return std::unexpected(store.error());
+  // Registration ends in a certificate run, so it waits for no other run and is waited for.
+  auto lock = HoldRunLock(**store, *inter);
+  if (!lock) return std::unexpected(lock.error());
   auto cp = adapters::control_panel::DetectControlPanel();
   if (!cp) return std::unexpected(cp.error());
   auto vend = adapters::vendors::MakeVendor(options.url);

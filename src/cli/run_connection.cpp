@@ -4,10 +4,31 @@
 #include "adapters/interactive/factory.hpp"
 #include "adapters/storage/file_storage.hpp"
 #include "adapters/vendors/factory.hpp"
+#include "core/models/error.hpp"
 
 namespace cli {
+namespace {
 
-util::Result<RunConnection> ConnectFromStorage(const Options& options) {
+constexpr mode_t kRunLockMode = 0600;
+
+}  // namespace
+
+util::Result<util::FileLock> HoldRunLock(const adapters::storage::FileStorage& store, core::ports::Interactive& inter) {
+  const std::string path = store.RunLockPath();
+  auto lock = util::GlobalFs().TryLock(path, kRunLockMode);
+  if (!lock) {
+    inter.WriteError("Could not lock the certificate run");
+    return util::FailWrap("failed to lock the certificate run: ", lock.error());
+  }
+  if (!*lock) {
+    inter.WriteError("Another certificate run is already in progress; nothing was changed");
+    return std::unexpected(
+        core::models::NewError("another certificate run holds " + path, core::models::kCodeRunInProgress));
+  }
+  return std::move(**lock);
+}
+
+util::Result<RunConnection> ConnectFromStorage(const Options& options, RunLock run_lock) {
   RunConnection run;
   run.inter = adapters::interactive::DefaultFactory->New();
   const auto fail = [&run](const char* message, const util::Err& err) {
@@ -16,6 +37,11 @@ util::Result<RunConnection> ConnectFromStorage(const Options& options) {
   };
   auto store = adapters::storage::NewFileStorage(options.configPath);
   if (!store) return fail("Could not create storage", store.error());
+  if (run_lock == RunLock::Hold) {
+    auto lock = HoldRunLock(**store, *run.inter);
+    if (!lock) return std::unexpected(lock.error());
+    run.lock.emplace(std::move(*lock));
+  }
   auto panel = adapters::control_panel::DetectControlPanel();
   if (!panel) return fail("Could not detect control panel", panel.error());
   auto url = (*store)->GetVendorUrl();

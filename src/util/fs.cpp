@@ -1,6 +1,7 @@
 #include "util/fs.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,21 @@ Status Fs::ReplaceFileKeepingOwner(const std::string& path, const std::string& c
   });
   if (!replaced && !owner_kept) return WriteFile(path, content, st.st_mode & 07777);
   return replaced;
+}
+
+Result<std::optional<FileLock>> Fs::TryLock(const std::string& path, mode_t mode) const {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return std::unexpected(SysErr("open", path, errno));
+  FileLock lock(fd);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::nullopt;
+    if (errno != EINTR) return std::unexpected(SysErr("lock", path, errno));
+  }
+  return std::optional<FileLock>(std::move(lock));
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 Status Fs::Remove(const std::string& path) const {

@@ -2,13 +2,28 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "util/err.hpp"
 
 namespace util {
 
 enum class FileState { Exists, Missing, Unknown };
+
+// An exclusive lock on a file, held until the object goes. The kernel drops it when the
+// process ends, however it ends, so a killed holder never blocks anyone.
+class FileLock {
+ public:
+  explicit FileLock(int fd) : fd_(fd) {}
+  FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileLock& operator=(FileLock&&) = delete;
+  ~FileLock();
+
+ private:
+  int fd_;
+};
 
 // File-system access over the real file system. Modes are given before the process's
 // file-creation mask, as the system calls take them.
@@ -27,6 +42,9 @@ class Fs {
   // file cannot be given the old owner and group, the old file is rewritten in place instead,
   // so that nobody who could read it loses access.
   Status ReplaceFileKeepingOwner(const std::string& path, const std::string& content) const;
+  // Locks the file (created with `mode` when missing, never through a link) without waiting;
+  // nothing comes back when someone else holds the lock.
+  Result<std::optional<FileLock>> TryLock(const std::string& path, mode_t mode) const;
   // Removes one file (not a directory); a file that does not exist is no error.
   Status Remove(const std::string& path) const;
   // Removes a file or a whole tree; a path that does not exist is no error.

@@ -82,6 +82,16 @@ Manager is ready"
 run report report
 check "report prints exactly one line" bash -c "[[ \$(wc -l <'$work/out/report') == 1 ]]"
 
+# --- one certificate run at a time: while another run holds the lock a second one ends at once
+lock="$HOME/.keelcert-agent/manager.json.lock"
+cp "$HOME/.keelcert-agent/manager.json" "$work/manager-before"
+(cd "$HOME" && flock "$lock" "$agent" cron </dev/null >"$work/out/cron-locked" 2>&1)
+check "second run ends with the coded record" contains "$work/out/cron-locked" \
+  "{\"message\":\"another certificate run holds $lock\",\"code\":\"run.inProgress\"}"
+check "second run changes nothing" cmp -s "$work/manager-before" "$HOME/.keelcert-agent/manager.json"
+run cron-unlocked cron
+check "the next run goes ahead" bash -c "! grep -q inProgress '$work/out/cron-unlocked'"
+
 run uninstall-unconfirmed uninstall
 check "uninstall without terminal needs --force" equals "$work/out/uninstall-unconfirmed" \
   '{"error": "Error: interactive: AskForConfirmation not implemented"}'

@@ -56,7 +56,8 @@ util::Status FileStorage::Destroy() {
   std::lock_guard lock(mu);
   const std::string dir = DirectoryOf(filePath);
   if (std::filesystem::path(dir).filename() == kAgentDirName) return util::GlobalFs().RemoveAll(dir);
-  return util::GlobalFs().Remove(filePath);
+  if (auto removed = util::GlobalFs().Remove(filePath); !removed) return removed;
+  return util::GlobalFs().Remove(RunLockPath());
 }
 
 util::Result<std::string> FileStorage::Get(const char* key, const char* not_found) {

@@ -28,6 +28,9 @@ class FileStorage : public core::ports::Storage {
   util::Status StoreVendorUrl(const std::string& url) override;
 
   const std::string& FilePath() const { return filePath; }
+  // The file beside the credential file that a certificate run holds locked, so that runs
+  // over the same credentials never overlap.
+  std::string RunLockPath() const { return filePath + ".lock"; }
 
  private:
   util::Result<std::string> Get(const char* key, const char* not_found);

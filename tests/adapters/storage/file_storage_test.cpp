@@ -141,8 +141,10 @@ TEST(FileStorage, DestroyRemovesTheAgentDirectoryOrOnlyAForeignFile) {
   auto elsewhere = foreign.Open(shared_dir + "/creds.json");
   ASSERT_TRUE(elsewhere);
   WriteFile(shared_dir + "/unrelated.conf", "keep me");
+  WriteFile(elsewhere->RunLockPath(), "");
   ASSERT_TRUE(elsewhere->Destroy());
   EXPECT_EQ(Mode(shared_dir + "/creds.json"), 0u);
+  EXPECT_EQ(Mode(shared_dir + "/creds.json.lock"), 0u) << "the run lock is the agent's file too";
   EXPECT_EQ(ReadFile(shared_dir + "/unrelated.conf"), "keep me");
   EXPECT_TRUE(elsewhere->Destroy());
 }
