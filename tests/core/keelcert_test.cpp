@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 
+#include "core/models/error.hpp"
 #include "fakes/fake_control_panel.hpp"
 #include "fakes/fake_interactive.hpp"
 #include "fakes/fake_vendor.hpp"
@@ -21,19 +24,24 @@ using testing_support::LogCapture;
 using util::Level;
 using Strings = std::vector<std::string>;
 
-// Cycles that note the domains they ran for and fill in a provider record, except for one
-// domain, whose cycle fails.
+// Cycles that note the domains they ran for and fill in a provider record, except for the
+// failing domains, whose cycles fail.
 struct ScriptedCycles : ports::CertificateLifecycleFactory {
   Strings full_runs{};
   Strings report_runs{};
-  std::string failing_domain{};
+  Strings failing_domains{};
+  std::function<void()> on_execute = [] {};
 
   class Cycle : public ports::CertificateLifecycle {
    public:
     Cycle(ScriptedCycles& owner, Strings& runs) : owner_(owner), runs_(runs) {}
     util::Status Execute(models::TheCertificate& certificate) override {
       runs_.push_back(certificate.Domain);
-      if (certificate.Domain == owner_.failing_domain) return util::Fail("cycle failed");
+      owner_.on_execute();
+      const Strings& failing = owner_.failing_domains;
+      if (std::find(failing.begin(), failing.end(), certificate.Domain) != failing.end()) {
+        return util::Fail("cycle failed for " + certificate.Domain);
+      }
       certificate.VendorCertificateInfo =
           std::make_shared<models::ProviderSSLInfo>(models::ProviderSSLInfo{.Id = "id-" + certificate.Domain});
       return {};
@@ -82,23 +90,71 @@ TEST_F(KeelCertServiceTest, RunWithNoDomainsLogsStartAndCompletion) {
   EXPECT_THAT(log.Entries(), Contains(LogCapture::Entry(Level::Info, "KeelCert process completed successfully.")));
 }
 
-TEST_F(KeelCertServiceTest, RunStopsAtTheFirstFailingDomainAndLeavesLaterOnesUntouched) {
-  KnownDomains({"a.example", "b.example", "c.example"});
-  cycles->failing_domain = "b.example";
+TEST_F(KeelCertServiceTest, RunGivesEveryDomainItsCycleAndReturnsTheFirstFailure) {
+  KnownDomains({"a.example", "b.example", "c.example", "d.example"});
+  cycles->failing_domains = {"b.example", "c.example"};
 
   auto run = Service()->RunKeelCert();
 
   ASSERT_FALSE(run);
-  EXPECT_EQ(run.error().text(), "cycle failed");
-  EXPECT_THAT(cycles->full_runs, ElementsAre("a.example", "b.example"));
+  EXPECT_EQ(run.error().text(), "cycle failed for b.example");
+  EXPECT_THAT(cycles->full_runs, ElementsAre("a.example", "b.example", "c.example", "d.example"));
   EXPECT_THAT(cycles->report_runs, IsEmpty());
-  EXPECT_THAT(console->write_error.calls, ElementsAre("Error processing certificate for b.example: cycle failed"));
+  EXPECT_THAT(console->write_error.calls,
+              ElementsAre("Error processing certificate for b.example: cycle failed for b.example",
+                          "Error processing certificate for c.example: cycle failed for c.example"));
   EXPECT_THAT(log.Entries(), Contains(LogCapture::Entry(
                                  Level::Debug,
-                                 "Processing certificate for domain: a.example "
-                                 "{Domain:a.example ControlPanelCertificateInfo:<nil> VendorCertificateInfo:<nil>}")));
+                                 "Processing certificate for domain: d.example "
+                                 "{Domain:d.example ControlPanelCertificateInfo:<nil> VendorCertificateInfo:<nil>}")));
   EXPECT_THAT(log.Entries(), Not(Contains(LogCapture::Entry(Level::Info, "KeelCert process completed successfully."))));
   EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(KeelCertServiceTest, RunStartsNoCycleOnceItsBudgetIsSpent) {
+  struct Case {
+    const char* name;
+    Strings failing;
+    const char* result;
+  } cases[] = {
+      {"no earlier failure", {}, "run time budget of 45 minutes spent; not processed this run: d.example"},
+      {"earlier failure first", {"a.example"}, "cycle failed for a.example"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cycles = std::make_shared<ScriptedCycles>();
+    console = std::make_shared<fakes::FakeInteractive>();
+    KnownDomains({"a.example", "b.example", "c.example", "d.example"});
+    cycles->failing_domains = c.failing;
+    // Every cycle takes 20 minutes of the clock.
+    auto clock = std::make_shared<std::chrono::steady_clock::time_point>();
+    cycles->on_execute = [clock] { *clock += std::chrono::minutes(20); };
+    const RunBudget budget{.Limit = std::chrono::minutes(45), .Now = [clock] { return *clock; }};
+
+    auto run = NewKeelCertService(vendor, panel, console, cycles, out, budget)->RunKeelCert();
+
+    ASSERT_FALSE(run);
+    EXPECT_EQ(run.error().text(), c.result);
+    EXPECT_THAT(cycles->full_runs, ElementsAre("a.example", "b.example", "c.example"));
+    EXPECT_THAT(console->write_error.calls,
+                Contains("Stopped the certificate run after 45 minutes; not processed this run: d.example"));
+  }
+}
+
+TEST_F(KeelCertServiceTest, SpentBudgetIsACodedErrorNamingTheSkippedDomains) {
+  KnownDomains({"a.example", "b.example"});
+  auto clock = std::make_shared<std::chrono::steady_clock::time_point>();
+  cycles->on_execute = [clock] { *clock += std::chrono::hours(1); };
+  const RunBudget budget{.Limit = std::chrono::minutes(45), .Now = [clock] { return *clock; }};
+
+  auto run = NewKeelCertService(vendor, panel, console, cycles, out, budget)->RunKeelCert();
+
+  ASSERT_FALSE(run);
+  const auto* record = run.error().Find<models::Error>();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->Code, "run.budgetExhausted");
+  EXPECT_EQ(record->Message, "run time budget of 45 minutes spent; not processed this run: b.example");
+  EXPECT_THAT(cycles->full_runs, ElementsAre("a.example"));
 }
 
 TEST_F(KeelCertServiceTest, FailedHandshakeIsReportedOnceAndReturnedUnchanged) {
@@ -140,15 +196,16 @@ TEST_F(KeelCertServiceTest, ReportRunsTheReportCycleOnTheListAndPrintsOneLine) {
 
 TEST_F(KeelCertServiceTest, ReportPrintsNothingWhenACycleFails) {
   KnownDomains({"a.example", "b.example", "c.example"});
-  cycles->failing_domain = "b.example";
+  cycles->failing_domains = {"b.example"};
   RecordingPresenter presenter;
 
   auto report = Service()->Report(presenter);
 
   ASSERT_FALSE(report);
-  EXPECT_EQ(report.error().text(), "cycle failed");
+  EXPECT_EQ(report.error().text(), "cycle failed for b.example");
   EXPECT_THAT(cycles->report_runs, ElementsAre("a.example", "b.example"));
-  EXPECT_THAT(console->write_error.calls, ElementsAre("Error processing certificate for b.example: cycle failed"));
+  EXPECT_THAT(console->write_error.calls,
+              ElementsAre("Error processing certificate for b.example: cycle failed for b.example"));
   EXPECT_THAT(presenter.presented, IsEmpty());
   EXPECT_EQ(out.str(), "");
 }

@@ -1,8 +1,10 @@
 #include "core/services/keelcert.hpp"
 
+#include <optional>
 #include <ostream>
 #include <utility>
 
+#include "core/models/error.hpp"
 #include "core/models/format.hpp"
 #include "core/services/handshake.hpp"
 #include "util/logger.hpp"
@@ -12,12 +14,14 @@ namespace core::services {
 KeelCertService::KeelCertService(std::shared_ptr<ports::Vendor> vendor,
                                  std::shared_ptr<ports::ControlPanel> controlPanel,
                                  std::shared_ptr<ports::Interactive> interactive,
-                                 std::shared_ptr<ports::CertificateLifecycleFactory> cycles, std::ostream& out)
+                                 std::shared_ptr<ports::CertificateLifecycleFactory> cycles, std::ostream& out,
+                                 RunBudget budget)
     : vendor(std::move(vendor)),
       controlPanel(std::move(controlPanel)),
       interactive(std::move(interactive)),
       cycles(std::move(cycles)),
-      out(out) {}
+      out(out),
+      budget(std::move(budget)) {}
 
 util::Result<std::vector<models::TheCertificate>> KeelCertService::getCertificates() {
   auto certificates = NewHandshakeService(vendor, controlPanel)->Handshake();
@@ -29,20 +33,41 @@ void KeelCertService::reportCycleError(const models::TheCertificate& certificate
   (void)interactive->WriteError("Error processing certificate for " + certificate.Domain + ": " + err.text());
 }
 
+util::Err KeelCertService::budgetSpent(const std::vector<models::TheCertificate>& skipped) {
+  std::string domains;
+  for (const auto& certificate : skipped) domains += (domains.empty() ? "" : " ") + certificate.Domain;
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(budget.Limit).count();
+  const std::string message =
+      "run time budget of " + std::to_string(minutes) + " minutes spent; not processed this run: " + domains;
+  (void)interactive->WriteError("Stopped the certificate run after " + std::to_string(minutes) +
+                                " minutes; not processed this run: " + domains);
+  return models::NewError(message, models::kCodeRunBudgetExhausted);
+}
+
+// A domain that fails (its DNS moved away, say) must not keep the domains after it from ever
+// being issued or renewed, so the run goes on and reports the first failure at the end.
 util::Status KeelCertService::RunKeelCert() {
   util::log::Info("Starting KeelCert process...");
+  const auto started = budget.Now();
   auto certificates = getCertificates();
   if (!certificates) return std::unexpected(certificates.error());
 
-  for (const auto& certificate : *certificates) {
+  std::optional<util::Err> first_failure;
+  for (auto it = certificates->begin(); it != certificates->end(); ++it) {
+    if (budget.Now() - started >= budget.Limit) {
+      util::Err spent = budgetSpent(std::vector<models::TheCertificate>(it, certificates->end()));
+      if (!first_failure) first_failure = std::move(spent);
+      break;
+    }
     // The cycle works on a copy; the handshake's list stays as it was.
-    models::TheCertificate working = certificate;
+    models::TheCertificate working = *it;
     util::log::Debug("Processing certificate for domain: " + working.Domain + " " + models::FormatRecord(working));
     if (auto done = cycles->Create()->Execute(working); !done) {
       reportCycleError(working, done.error());
-      return done;
+      if (!first_failure) first_failure = done.error();
     }
   }
+  if (first_failure) return std::unexpected(*first_failure);
   util::log::Info("KeelCert process completed successfully.");
   return {};
 }
@@ -71,9 +96,9 @@ std::unique_ptr<KeelCertService> NewKeelCertService(std::shared_ptr<ports::Vendo
                                                     std::shared_ptr<ports::ControlPanel> controlPanel,
                                                     std::shared_ptr<ports::Interactive> inter,
                                                     std::shared_ptr<ports::CertificateLifecycleFactory> cycles,
-                                                    std::ostream& out) {
+                                                    std::ostream& out, RunBudget budget) {
   return std::make_unique<KeelCertService>(std::move(vendor), std::move(controlPanel), std::move(inter),
-                                           std::move(cycles), out);
+                                           std::move(cycles), out, std::move(budget));
 }
 
 }  // namespace core::services

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -14,6 +16,13 @@
 
 namespace core::services {
 
+// How long a certificate run may go on starting domain cycles, so that hourly runs never
+// pile up behind one another.
+struct RunBudget {
+  std::chrono::steady_clock::duration Limit = std::chrono::minutes(45);
+  std::function<std::chrono::steady_clock::time_point()> Now = std::chrono::steady_clock::now;
+};
+
 // The main loop: every domain the provider knows, one after another, through a fresh cycle.
 // Expects the connection to be made already.
 class KeelCertService {
@@ -22,9 +31,10 @@ class KeelCertService {
   // printed on `out`.
   KeelCertService(std::shared_ptr<ports::Vendor> vendor, std::shared_ptr<ports::ControlPanel> controlPanel,
                   std::shared_ptr<ports::Interactive> interactive,
-                  std::shared_ptr<ports::CertificateLifecycleFactory> cycles, std::ostream& out);
+                  std::shared_ptr<ports::CertificateLifecycleFactory> cycles, std::ostream& out, RunBudget budget);
 
-  // The certificate run; stops at the first domain whose cycle fails.
+  // The certificate run. Every domain gets its cycle even when an earlier one failed, until
+  // the budget is spent; the first failure is the result.
   util::Status RunKeelCert();
   // Gathers the data of every domain without changing anything and prints one rendering.
   util::Status Report(ports::CertificatePresenter& presenter);
@@ -32,18 +42,21 @@ class KeelCertService {
  private:
   util::Result<std::vector<models::TheCertificate>> getCertificates();
   void reportCycleError(const models::TheCertificate& certificate, const util::Err& err);
+  // Tells of the domains left for the next run and gives the error that names them.
+  util::Err budgetSpent(const std::vector<models::TheCertificate>& skipped);
 
   std::shared_ptr<ports::Vendor> vendor;
   std::shared_ptr<ports::ControlPanel> controlPanel;
   std::shared_ptr<ports::Interactive> interactive;
   std::shared_ptr<ports::CertificateLifecycleFactory> cycles;
   std::ostream& out;
+  RunBudget budget;
 };
 
 std::unique_ptr<KeelCertService> NewKeelCertService(std::shared_ptr<ports::Vendor> vendor,
                                                     std::shared_ptr<ports::ControlPanel> controlPanel,
                                                     std::shared_ptr<ports::Interactive> inter,
                                                     std::shared_ptr<ports::CertificateLifecycleFactory> cycles,
-                                                    std::ostream& out = std::cout);
+                                                    std::ostream& out = std::cout, RunBudget budget = {});
 
 }  // namespace core::services
