@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/models/error.hpp"
 #include "fakes/fake_cron_manager.hpp"
 #include "fakes/fake_interactive.hpp"
 #include "fakes/fake_storage.hpp"
@@ -48,13 +49,16 @@ TEST(UninstallManager, EveryFailureIsReportedTwiceAndTheRestStillRuns) {
     Texts errors;
     bool destroy_called;
     bool executable_removed;
+    // The result's message when the job stayed; otherwise the result is success.
+    const char* job_left = nullptr;
   } cases[] = {
       {"crontab",
        [](Fixture& f) { f.cron->remove_job.fallback = util::Fail("failed to list cron jobs: exit status 1"); },
        {"Failed to remove cron job: failed to list cron jobs: exit status 1",
         "Failed to uninstall cron: failed to list cron jobs: exit status 1"},
        true,
-       true},
+       true,
+       "scheduled job not removed: failed to list cron jobs: exit status 1"},
       {"close",
        [](Fixture& f) { f.storage->close.fallback = util::Fail("disk full"); },
        {"Failed to close storage: disk full", "Failed to uninstall storage: disk full"},
@@ -70,13 +74,23 @@ TEST(UninstallManager, EveryFailureIsReportedTwiceAndTheRestStillRuns) {
        {"Failed to get binary path: no /proc", "Failed to uninstall cron: no /proc",
         "Failed to get binary path: no /proc", "Failed to uninstall binary: no /proc"},
        true,
-       false},
+       false,
+       "scheduled job not removed: no /proc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
     c.break_it(f);
-    ASSERT_TRUE(f.Manager()->Uninstall());
+    const auto result = f.Manager()->Uninstall();
+    if (c.job_left == nullptr) {
+      ASSERT_TRUE(result);
+    } else {
+      ASSERT_FALSE(result);
+      const auto* record = result.error().Find<models::Error>();
+      ASSERT_NE(record, nullptr);
+      EXPECT_EQ(record->Code, "uninstall.cronNotRemoved");
+      EXPECT_EQ(record->Message, c.job_left);
+    }
     EXPECT_EQ(f.console->write_error.calls, c.errors);
     EXPECT_EQ(f.storage->destroy.calls.size(), c.destroy_called ? 1u : 0u);
     EXPECT_EQ(testing_support::Mode(f.executable) == 0, c.executable_removed);

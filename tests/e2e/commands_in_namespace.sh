@@ -128,4 +128,17 @@ check "failing first run keeps the provider token" contains "$HOME/.keelcert-age
 
 check "no secret in outputs or logs" no_secret_in "$work/out" "$HOME/.keelcert-agent/logs"
 
+# --- a job that cannot be removed fails the uninstall with a coded record; the rest still goes
+mkdir -p "$work/failing-bin"
+printf '#!/bin/sh\necho "crontab: spool unavailable" >&2\nexit 1\n' >"$work/failing-bin/crontab"
+chmod 755 "$work/failing-bin/crontab"
+(cd "$HOME" && PATH="$work/failing-bin:$PATH" "$agent" uninstall --force </dev/null >"$work/out/uninstall-stuck-job" 2>&1)
+echo $? >"$work/out/uninstall-stuck-job.status"
+check "uninstall with a stuck job ends 0" status_is uninstall-stuck-job 0
+check "stuck job reported as before" contains "$work/out/uninstall-stuck-job" \
+  "Error: Failed to uninstall cron: failed to list cron jobs: exit status 1"
+check "stuck job gives the coded record" contains "$work/out/uninstall-stuck-job" \
+  '{"message":"scheduled job not removed: failed to list cron jobs: exit status 1","code":"uninstall.cronNotRemoved"}'
+check "the rest is still removed" test ! -e "$agent" -a ! -e "$HOME/.keelcert-agent/manager.json"
+
 finish

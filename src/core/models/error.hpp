@@ -17,6 +17,7 @@ inline constexpr const char* kCodeVendorNoCredentials = "vendor.noCredentials";
 inline constexpr const char* kCodePanelNoCredentials = "panel.noCredentials";
 inline constexpr const char* kCodeRunInProgress = "run.inProgress";
 inline constexpr const char* kCodeRunBudgetExhausted = "run.budgetExhausted";
+inline constexpr const char* kCodeUninstallCronNotRemoved = "uninstall.cronNotRemoved";
 
 // An error value carrying the record; its text is the message.
 inline util::Err NewError(const std::string& message, const std::string& code) {

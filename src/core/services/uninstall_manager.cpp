@@ -1,5 +1,6 @@
 #include "core/services/uninstall_manager.hpp"
 
+#include "core/models/error.hpp"
 #include "core/services/cron_command.hpp"
 #include "util/executable.hpp"
 #include "util/fs.hpp"
@@ -22,14 +23,21 @@ std::shared_ptr<UninstallManager> NewUninstallManager(std::shared_ptr<ports::Sto
                                             std::move(executable_path));
 }
 
+// Everything is attempted; only a job left behind fails the whole, because it would go on
+// calling an executable that is gone, and an unattended caller must learn of it.
 util::Status UninstallManager::Uninstall() {
   interactive->WriteMessage("Uninstalling certificate manager...");
-  if (auto done = UninstallCron(); !done) interactive->WriteError("Failed to uninstall cron: " + done.error().text());
+  auto cron_removed = UninstallCron();
+  if (!cron_removed) interactive->WriteError("Failed to uninstall cron: " + cron_removed.error().text());
   if (auto done = UninstallStorage(); !done) {
     interactive->WriteError("Failed to uninstall storage: " + done.error().text());
   }
   if (auto done = UninstallBinary(); !done) {
     interactive->WriteError("Failed to uninstall binary: " + done.error().text());
+  }
+  if (!cron_removed) {
+    return std::unexpected(models::NewError("scheduled job not removed: " + cron_removed.error().text(),
+                                            models::kCodeUninstallCronNotRemoved));
   }
   return {};
 }

@@ -10,7 +10,7 @@
 namespace core::services {
 
 // Removes the hourly job, the stored state and the executable, in that order; each step is
-// tried even when an earlier one failed, and the whole always reports success.
+// tried even when an earlier one failed. The whole fails only when the job stayed.
 class UninstallManager {
  public:
   UninstallManager(std::shared_ptr<ports::Interactive> interactive, std::shared_ptr<ports::Storage> storage,
