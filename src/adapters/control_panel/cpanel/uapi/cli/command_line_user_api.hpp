@@ -1,18 +1,22 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "adapters/control_panel/cpanel/uapi/calls.hpp"
 #include "adapters/control_panel/cpanel/uapi/user_api.hpp"
+#include "util/subprocess.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::cli {
 
 // The user API through cPanel's command-line tools on this host, which act for the user
-// who runs them: no credentials needed. Each call starts one tool and waits for it.
+// who runs them: no credentials needed. Each call starts one tool and waits for it, at most
+// `deadline`.
 class CommandLineUserAPI : public UserAPI {
  public:
-  explicit CommandLineUserAPI(std::string api_v2_path = "/usr/bin/cpapi2", std::string api_v3_path = "/usr/bin/uapi");
+  explicit CommandLineUserAPI(std::string api_v2_path = "/usr/bin/cpapi2", std::string api_v3_path = "/usr/bin/uapi",
+                              std::chrono::milliseconds deadline = util::kDefaultProcessDeadline);
 
   util::Status AddJob(const util::CancelToken& ctx, const records::CronJob& cron) override;
   bool Alive() override;
@@ -60,6 +64,7 @@ class CommandLineUserAPI : public UserAPI {
 
   const std::string apiV2Path;
   const std::string apiV3Path;
+  const std::chrono::milliseconds deadline;
 };
 
 }  // namespace adapters::control_panel::cpanel::uapi::cli

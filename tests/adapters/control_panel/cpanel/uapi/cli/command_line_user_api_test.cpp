@@ -18,7 +18,8 @@ using testing_support::WriteFile;
 using Args = std::vector<std::string>;
 
 // The fake tool: records its argument vector and standard input, then plays the reply
-// scripted for "<module>.<function>" (files .out, .err, .code, or .sleep).
+// scripted for "<module>.<function>" (files .out, .err, .code), or floods its output
+// (.flood), or waits on a child that holds its output open (.sleep).
 constexpr const char* kFakeTool = R"sh(#!/bin/sh
 d='@DIR@'
 n=$(cat "$d/count" 2>/dev/null || echo 0)
@@ -27,6 +28,7 @@ echo "$n" > "$d/count"
 printf '%s\0' "$0" "$@" > "$d/call.$n"
 cat > "$d/stdin.$n"
 k="$d/$2.$3"
+[ -f "$k.flood" ] && exec yes
 if [ -f "$k.sleep" ]; then
   sleep 30 &
   echo $! > "$d/sleeper"
@@ -84,6 +86,18 @@ class CommandLineUserAPITest : public ::testing::Test {
   }
 
   std::string Log() const { return ReadFile(log_.path() + "/debug.log"); }
+
+  // Whether the child that a sleeping tool started is gone (or only waits to be reaped).
+  bool SleeperGone() const {
+    const std::string sleeper = ReadFile(dir_ / "sleeper");
+    if (sleeper.empty()) return false;
+    for (int i = 0; i < 100; ++i) {
+      const std::string stat = ReadFile("/proc/" + sleeper.substr(0, sleeper.find('\n')) + "/stat");
+      if (stat.empty() || stat.find(") Z ") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
 
   testing_support::TempDir dir_;
   testing_support::TempDir log_;
@@ -293,16 +307,27 @@ TEST_F(CommandLineUserAPITest, CancellingKillsTheRunningTool) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   ASSERT_FALSE(certs);
   EXPECT_EQ(certs.error().text(), "failed to execute UAPI command: signal: killed (cancelled), stderr: ");
-  const std::string sleeper = ReadFile(dir_ / "sleeper");
-  ASSERT_FALSE(sleeper.empty());
-  // The tool's own child is gone too (or only waits to be reaped).
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
-    const std::string stat = ReadFile("/proc/" + sleeper.substr(0, sleeper.find('\n')) + "/stat");
-    gone = stat.empty() || stat.find(") Z ") != std::string::npos;
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(SleeperGone());
+}
+
+TEST_F(CommandLineUserAPITest, AToolPastItsDeadlineIsKilledWithWhatItStarted) {
+  WriteFile(dir_ / "SSL.install_ssl.sleep", "");
+  CommandLineUserAPI api{dir_ / "cpapi2", dir_ / "uapi", std::chrono::milliseconds(300)};
+  const auto start = std::chrono::steady_clock::now();
+  auto installed = api.InstallSSLOnDomain(never_, "a.example", "C", "", "B");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error().text(),
+            "failed to execute UAPI command: uapi SSL install_ssl timed out after 0.3 s, stderr: ");
+  EXPECT_TRUE(SleeperGone());
+}
+
+TEST_F(CommandLineUserAPITest, AToolThatFloodsItsOutputIsKilled) {
+  WriteFile(dir_ / "SSL.list_certs.flood", "");
+  auto certs = api_.GetSSLCertificates(never_);
+  ASSERT_FALSE(certs);
+  EXPECT_EQ(certs.error().text(),
+            "failed to execute UAPI command: uapi SSL list_certs wrote more than 16 MiB to standard output, stderr: ");
 }
 
 TEST_F(CommandLineUserAPITest, LogNeverHoldsKeysOrTokens) {
