@@ -52,13 +52,12 @@ util::Result<std::string> CommandLineUserAPI::CreateApiToken(const util::CancelT
 
 util::Result<records::CertificateDetails> CommandLineUserAPI::CurrentlyInstalledOnDomainCertificate(
     const util::CancelToken& ctx, const std::string& domain) {
-  return Fetch<records::CertificateDetails>(ctx, calls::CurrentlyInstalledOnDomainCertificate(domain, kCli),
-                                            kCheckPayload);
+  return Fetch<records::CertificateDetails>(ctx, calls::CurrentlyInstalledOnDomainCertificate(domain), kCheckPayload);
 }
 
 util::Result<records::VirtualHost> CommandLineUserAPI::DomainInfo(const util::CancelToken& ctx,
                                                                   const std::string& domain) {
-  return Fetch<records::VirtualHost>(ctx, calls::DomainInfo(domain, kCli), kCheckPayload);
+  return Fetch<records::VirtualHost>(ctx, calls::DomainInfo(domain), kCheckPayload);
 }
 
 util::Result<records::CertificateRequest> CommandLineUserAPI::GenerateCertificateSigningRequest(
@@ -85,7 +84,7 @@ util::Result<records::SSLInstallationResult> CommandLineUserAPI::InstallSSLOnDom
                                                                                     const std::string& certificate,
                                                                                     const std::string& key,
                                                                                     const std::string& chain) {
-  return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLOnDomain(domain, certificate, key, chain, kCli),
+  return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLOnDomain(domain, certificate, key, chain),
                                                kSharedEmptyDataError);
 }
 
@@ -124,8 +123,15 @@ util::Result<records::ModifiedFileInfo> CommandLineUserAPI::SaveFileContent(cons
                                                                             const std::string& filename,
                                                                             const std::string& content,
                                                                             const std::string& targetDir) {
+  const std::pair<const char*, const std::string*> values[] = {
+      {"target directory", &targetDir}, {"file name", &filename}, {"file content", &content}};
+  for (const auto& [name, value] : values) {
+    if (value->find('\0') != std::string::npos) {
+      return util::Fail(fmt::format("the {} holds a NUL byte, which uapi cannot be given", name));
+    }
+  }
   if (auto prepared = calls::PrepareTargetDir(targetDir); !prepared) return std::unexpected(prepared.error());
-  return Fetch<records::ModifiedFileInfo>(ctx, calls::SaveFileContent(filename, content, targetDir, kCli),
+  return Fetch<records::ModifiedFileInfo>(ctx, calls::SaveFileContent(filename, content, targetDir),
                                           kSharedEmptyDataError);
 }
 

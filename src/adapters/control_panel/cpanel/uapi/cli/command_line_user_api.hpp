@@ -46,6 +46,7 @@ class CommandLineUserAPI : public UserAPI {
   util::Status RunAPICommand(const util::CancelToken& ctx, UAPIVersion apiVersion, const std::string& module,
                              const std::string& function, const std::vector<std::string>& params,
                              Result* result) override;
+  // Refuses values holding a NUL byte, which a tool's argument cannot carry.
   util::Result<records::ModifiedFileInfo> SaveFileContent(const util::CancelToken& ctx, const std::string& filename,
                                                           const std::string& content,
                                                           const std::string& targetDir) override;

@@ -8,6 +8,7 @@
 
 #include "adapters/control_panel/cpanel/uapi/records/envelopes.hpp"
 #include "support/temp_dir.hpp"
+#include "util/form_encoding.hpp"
 #include "util/logger.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::cli {
@@ -105,15 +106,15 @@ class CommandLineUserAPITest : public ::testing::Test {
   util::CancelToken never_;
 };
 
-TEST_F(CommandLineUserAPITest, SendsArgumentVectorsAsGivenWithEmptyInput) {
+TEST_F(CommandLineUserAPITest, SendsEveryValueEncodedWithEmptyInput) {
   Reply("SSL.generate_csr", Uapi(R"({"status":1,"data":{"text":"CSR","id":"r1"}})"));
   auto csr = api_.GenerateCertificateSigningRequest(never_, {"a.example", "b.example"}, "key 1", "NL", "Den Haag",
                                                     "A\nB", "ZH");
   ASSERT_TRUE(csr) << csr.error().text();
   EXPECT_EQ(csr->CertificateText, "CSR");
-  EXPECT_EQ(CallArgs(1), (Args{dir_ / "uapi", "--output=json", "SSL", "generate_csr", "domains=a.example,b.example",
-                               "countryName=NL", "localityName=Den Haag", "organizationName=A\nB",
-                               "stateOrProvinceName=ZH", "key_id=key 1"}));
+  EXPECT_EQ(CallArgs(1), (Args{dir_ / "uapi", "--output=json", "SSL", "generate_csr", "domains=a.example%2Cb.example",
+                               "countryName=NL", "localityName=Den+Haag", "organizationName=A%0AB",
+                               "stateOrProvinceName=ZH", "key_id=key+1"}));
   EXPECT_EQ(ReadFile(dir_ / "stdin.1"), "");
 
   Reply("Cron.add_line", Cpapi2(R"({"event":{"result":1}})"));
@@ -135,8 +136,8 @@ TEST_F(CommandLineUserAPITest, SendsArgumentVectorsAsGivenWithEmptyInput) {
         ::umask(mask);
         return static_cast<unsigned>(mask);
       }());
-  EXPECT_EQ(CallArgs(4), (Args{dir_ / "uapi", "--output=json", "Fileman", "save_file_content", "dir=" + target,
-                               "file=v.txt", "content=token body\n"}));
+  EXPECT_EQ(CallArgs(4), (Args{dir_ / "uapi", "--output=json", "Fileman", "save_file_content",
+                               "dir=" + util::FormEncode(target), "file=v.txt", "content=token+body%0A"}));
 }
 
 TEST_F(CommandLineUserAPITest, ToolFailuresAndEnvelopeFailures) {
