@@ -85,10 +85,15 @@ Call GeneratePrivateKey() { return Uapi("SSL", "generate_key"); }
 
 Call GetUserInformation() { return Uapi("User", "get_user_information"); }
 
+Call InstallSSLWithStoredKey(const std::string& domain, const std::string& certificate, const std::string& chain) {
+  return Uapi("SSL", "install_ssl", {Param("domain", domain), Param("cert", certificate), Param("cabundle", chain)});
+}
+
 Call InstallSSLOnDomain(const std::string& domain, const std::string& certificate, const std::string& key,
                         const std::string& chain) {
-  return Uapi("SSL", "install_ssl",
-              {Param("domain", domain), Param("cert", certificate), Param("cabundle", chain), Param("key", key)});
+  Call call = InstallSSLWithStoredKey(domain, certificate, chain);
+  call.Params.push_back(Param("key", key));
+  return call;
 }
 
 Call ListSSLPrivateKeys() { return Uapi("SSL", "list_keys"); }

@@ -53,6 +53,8 @@ Call GeneratePrivateKey();
 Call GetUserInformation();
 Call InstallSSLOnDomain(const std::string& domain, const std::string& certificate, const std::string& key,
                         const std::string& chain);
+// The same without a key: cPanel takes its stored key that matches the certificate.
+Call InstallSSLWithStoredKey(const std::string& domain, const std::string& certificate, const std::string& chain);
 Call ListSSLPrivateKeys();
 Call GetSSLCertificates();
 Call SaveFileContent(const std::string& filename, const std::string& content, const std::string& targetDir);

@@ -37,6 +37,8 @@ TEST(Calls, EveryValueIsFormEncoded) {
   const std::string pem_encoded = "-----BEGIN+X-----%0AAB%2B%2F%3D%0A";
   ExpectCall(calls::InstallSSLOnDomain("a b", pem, pem, pem), kUAPI, "SSL", "install_ssl",
              {"domain=a+b", "cert=" + pem_encoded, "cabundle=" + pem_encoded, "key=" + pem_encoded});
+  ExpectCall(calls::InstallSSLWithStoredKey("a b", pem, pem), kUAPI, "SSL", "install_ssl",
+             {"domain=a+b", "cert=" + pem_encoded, "cabundle=" + pem_encoded});
   ExpectCall(calls::DomainInfo("a&b"), kUAPI, "DomainInfo", "single_domain_data", {"domain=a%26b"});
   ExpectCall(calls::CurrentlyInstalledOnDomainCertificate("a&b"), kUAPI, "SSL", "installed_host", {"domain=a%26b"});
   ExpectCall(calls::SaveFileContent("f%41.txt", "x+y\n", "/h/.well-known"), kUAPI, "Fileman", "save_file_content",

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "adapters/control_panel/cpanel/uapi/cli/certificate_modulus.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/envelopes.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/token.hpp"
 
@@ -84,8 +85,27 @@ util::Result<records::SSLInstallationResult> CommandLineUserAPI::InstallSSLOnDom
                                                                                     const std::string& certificate,
                                                                                     const std::string& key,
                                                                                     const std::string& chain) {
-  return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLOnDomain(domain, certificate, key, chain),
+  if (key.empty()) {
+    return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLOnDomain(domain, certificate, key, chain),
+                                                 kSharedEmptyDataError);
+  }
+  if (auto stored = storesKeyOf(ctx, domain, certificate); !stored) return std::unexpected(stored.error());
+  return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLWithStoredKey(domain, certificate, chain),
                                                kSharedEmptyDataError);
+}
+
+util::Status CommandLineUserAPI::storesKeyOf(const util::CancelToken& ctx, const std::string& domain,
+                                             const std::string& certificate) {
+  const std::string refused = fmt::format(
+      "refusing to pass the private key for {} to uapi, whose arguments every local user can read: ", domain);
+  auto modulus = CertificateModulus(certificate);
+  if (!modulus) return util::FailWrap(refused, modulus.error());
+  auto keys = ListSSLPrivateKeys(ctx);
+  if (!keys) return util::FailWrap(refused + "the panel's stored keys cannot be listed: ", keys.error());
+  for (const records::PrivateKey& stored : *keys) {
+    if (SameModulus(stored.Modulus, *modulus)) return {};
+  }
+  return util::Fail(refused + "the panel stores no key matching the certificate");
 }
 
 util::Result<std::vector<std::string>> CommandLineUserAPI::ListAllDomains(const util::CancelToken& ctx) {

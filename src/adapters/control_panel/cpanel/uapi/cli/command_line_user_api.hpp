@@ -33,6 +33,9 @@ class CommandLineUserAPI : public UserAPI {
       const std::string& stateOrProvinceName) override;
   util::Result<records::PrivateKey> GeneratePrivateKey(const util::CancelToken& ctx) override;
   util::Result<records::UserInformation> GetUserInformation(const util::CancelToken& ctx) override;
+  // A non-empty key is never passed on: every local user can read a tool's arguments. The
+  // panel installs with its own stored key of the certificate, and without one the install
+  // is refused.
   util::Result<records::SSLInstallationResult> InstallSSLOnDomain(const util::CancelToken& ctx,
                                                                   const std::string& domain,
                                                                   const std::string& certificate,
@@ -62,6 +65,8 @@ class CommandLineUserAPI : public UserAPI {
   // this transport's own text instead of the shared empty-data error.
   template <class T>
   util::Result<T> Fetch(const util::CancelToken& ctx, const Call& call, bool check_payload);
+  // No error when the panel stores a key whose modulus is that of `certificate`.
+  util::Status storesKeyOf(const util::CancelToken& ctx, const std::string& domain, const std::string& certificate);
 
   const std::string apiV2Path;
   const std::string apiV3Path;

@@ -10,6 +10,7 @@
 #include "support/temp_dir.hpp"
 #include "util/form_encoding.hpp"
 #include "util/logger.hpp"
+#include "util/subprocess.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::cli {
 namespace {
@@ -204,7 +205,7 @@ TEST_F(CommandLineUserAPITest, MissingPayloadTextsDependOnTheOperation) {
   ASSERT_FALSE(domains);
   EXPECT_NE(domains.error().Find<records::EmptyData>(), nullptr);
   EXPECT_EQ(domains.error().text(), "empty data received from API");
-  auto installed = api_.InstallSSLOnDomain(never_, "a.example", "C", "K", "B");
+  auto installed = api_.InstallSSLOnDomain(never_, "a.example", "C", "", "B");
   ASSERT_FALSE(installed);
   EXPECT_NE(installed.error().Find<records::EmptyData>(), nullptr);
   auto jobs = api_.ListJobs(never_);
@@ -331,12 +332,81 @@ TEST_F(CommandLineUserAPITest, AToolThatFloodsItsOutputIsKilled) {
             "failed to execute UAPI command: uapi SSL list_certs wrote more than 16 MiB to standard output, stderr: ");
 }
 
-TEST_F(CommandLineUserAPITest, LogNeverHoldsKeysOrTokens) {
-  const std::string key = "-----BEGIN PRIVATE KEY-----\nKEYMATERIAL0123456789\n-----END PRIVATE KEY-----\n";
+// A self-signed certificate and its key made by the openssl command, with the modulus
+// written as the panel writes it.
+struct KeyPair {
+  std::string cert;
+  std::string key;
+  std::string modulus;
+};
+
+KeyPair MakeKeyPair(const testing_support::TempDir& dir) {
+  auto made = util::RunProcess({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                "/CN=a.example", "-keyout", dir / "key.pem", "-out", dir / "cert.pem"});
+  EXPECT_TRUE(made && made->ExitCode == 0);
+  auto modulus = util::RunProcess({"openssl", "x509", "-noout", "-modulus", "-in", dir / "cert.pem"});
+  EXPECT_TRUE(modulus && modulus->Stdout.starts_with("Modulus="));
+  std::string hex = modulus->Stdout.substr(8, modulus->Stdout.find('\n') - 8);
+  for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return {ReadFile(dir / "cert.pem"), ReadFile(dir / "key.pem"), hex};
+}
+
+TEST_F(CommandLineUserAPITest, InstallNeverPutsTheKeyOnTheCommandLine) {
+  testing_support::TempDir pair_dir;
+  const KeyPair pair = MakeKeyPair(pair_dir);
+  const std::string keys_reply = Uapi(
+      R"({"status":1,"data":[{"id":"other","modulus":"c0ffee"},{"id":"k1","modulus":")" + pair.modulus + R"("}]})");
+  Reply("SSL.list_keys", keys_reply);
   Reply("SSL.install_ssl", Uapi(R"({"status":1,"data":{"cert_id":"c9"}})"));
-  auto installed = api_.InstallSSLOnDomain(never_, "a.example", "CERTTEXT", key, "CHAINTEXT");
+  auto installed = api_.InstallSSLOnDomain(never_, "a.example", pair.cert, pair.key, "CHAIN");
   ASSERT_TRUE(installed) << installed.error().text();
   EXPECT_EQ(installed->CertID, "c9");
+  ASSERT_EQ(CallCount(), 2);
+  EXPECT_EQ(CallArgs(1), (Args{dir_ / "uapi", "--output=json", "SSL", "list_keys"}));
+  EXPECT_EQ(CallArgs(2), (Args{dir_ / "uapi", "--output=json", "SSL", "install_ssl", "domain=a.example",
+                               "cert=" + util::FormEncode(pair.cert), "cabundle=CHAIN"}));
+
+  const std::string refused =
+      "refusing to pass the private key for a.example to uapi, whose arguments every local user can read: ";
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string cert;
+    std::string expected;
+  } cases[] = {
+      {"no stored key matches", Uapi(R"({"status":1,"data":[{"id":"other","modulus":"c0ffee"}]})"), pair.cert,
+       refused + "the panel stores no key matching the certificate"},
+      {"an ECDSA key has no modulus", Uapi(R"({"status":1,"data":[{"id":"ec","modulus":""}]})"), pair.cert,
+       refused + "the panel stores no key matching the certificate"},
+      {"stored keys cannot be listed", Uapi(R"({"status":0,"errors":["denied"]})"), pair.cert,
+       refused + "the panel's stored keys cannot be listed: UAPI command failed: [denied]"},
+      {"the certificate cannot be read", keys_reply, "CERTTEXT", refused + "the certificate cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reply("SSL.list_keys", c.keys);
+    auto failed = api_.InstallSSLOnDomain(never_, "a.example", c.cert, pair.key, "CHAIN");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text(), c.expected);
+  }
+  for (int n = 1; n <= CallCount(); ++n) {
+    SCOPED_TRACE(n);
+    if (n != 2) {
+      EXPECT_NE(CallArgs(n).at(3), "install_ssl");
+    }
+    for (const std::string& arg : CallArgs(n)) EXPECT_EQ(arg.find("PRIVATE"), std::string::npos) << arg;
+  }
+  EXPECT_EQ(Log().find("PRIVATE"), std::string::npos);
+}
+
+TEST_F(CommandLineUserAPITest, LogNeverHoldsKeysOrTokens) {
+  // A key handed to RunAPICommand still reaches the tool, but not the log.
+  const std::string key = "-----BEGIN PRIVATE KEY-----\nKEYMATERIAL0123456789\n-----END PRIVATE KEY-----\n";
+  Reply("SSL.install_ssl", Uapi(R"({"status":1,"data":{"cert_id":"c9"}})"));
+  records::UAPIResponse response;
+  ASSERT_TRUE(api_.RunAPICommand(
+      never_, kUAPI, "SSL", "install_ssl",
+      {"domain=a.example", "cert=CERTTEXT", "cabundle=CHAINTEXT", "key=" + util::FormEncode(key)}, &response));
   EXPECT_EQ(CallArgs(1).back(),
             "key=-----BEGIN+PRIVATE+KEY-----%0AKEYMATERIAL0123456789%0A-----END+PRIVATE+KEY-----%0A");
 
