@@ -64,7 +64,7 @@ TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
   EXPECT_EQ(keys[0]["modulus"], modulus);
   EXPECT_FALSE(keys[0].contains("text"));
 
-  // The command-line transport sends the domain raw and the PEM texts form-encoded.
+  // Values arrive form-encoded, as the agent sends them; a plain domain name encodes to itself.
   const std::string cert = authority.Sign(request["csr"]["text"]);
   const auto installed =
       account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(cert),
