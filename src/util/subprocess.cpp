@@ -1,12 +1,15 @@
 #include "util/subprocess.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "util/sigpipe.hpp"
@@ -17,10 +20,16 @@ extern char** environ;
 namespace util {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 struct Pipe {
   int read = -1;
   int write = -1;
 };
+
+// Why the wait for a child ended.
+enum class Stop { Done, Cancelled, TimedOut, StdoutFull, StderrFull };
 
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -33,25 +42,30 @@ Result<Pipe> MakePipe() {
   return Pipe{fds[0], fds[1]};
 }
 
-// Feeds `input` and drains both outputs until every stream is closed, or until `cancel_fd`
-// becomes readable: then the child's process group is killed and the pump stops at once,
-// since something the child started might keep the pipes open.
-Status Pump(int& in_fd, std::string_view input, int& out_fd, int& err_fd, int cancel_fd, pid_t pid,
-            ProcessOutput& output) {
+// The time left until `deadline` as a poll() timeout, at most `cap`; 0 once it has passed.
+int PollTimeout(Clock::time_point deadline, milliseconds cap) {
+  const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::clamp<milliseconds::rep>(std::min(left, cap).count(), 0, INT_MAX));
+}
+
+// Feeds `input` and drains both outputs until every stream is closed, the token fires, the
+// deadline passes or an output outgrows `limit`.
+Result<Stop> Pump(int& in_fd, std::string_view input, int& out_fd, int& err_fd, int cancel_fd,
+                  Clock::time_point deadline, std::size_t limit, ProcessOutput& output) {
   std::size_t fed = 0;
   if (input.empty()) CloseFd(in_fd);
   char buffer[16384];
   while (in_fd >= 0 || out_fd >= 0 || err_fd >= 0) {
+    const int timeout = PollTimeout(deadline, milliseconds(INT_MAX));
+    if (timeout == 0) return Stop::TimedOut;
     pollfd fds[4] = {{in_fd, POLLOUT, 0}, {out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {cancel_fd, POLLIN, 0}};
-    if (::poll(fds, 4, -1) < 0) {
+    const int ready = ::poll(fds, 4, timeout);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return Fail(std::string("poll: ") + std::strerror(errno));
     }
-    if (cancel_fd >= 0 && fds[3].revents != 0) {
-      ::kill(-pid, SIGKILL);
-      output.Cancelled = true;
-      return {};
-    }
+    if (ready == 0) continue;
+    if (cancel_fd >= 0 && fds[3].revents != 0) return Stop::Cancelled;
     if (in_fd >= 0 && fds[0].revents != 0) {
       const ssize_t n = ::write(in_fd, input.data() + fed, input.size() - fed);
       if (n > 0) fed += static_cast<std::size_t>(n);
@@ -64,24 +78,53 @@ Status Pump(int& in_fd, std::string_view input, int& out_fd, int& err_fd, int ca
       const ssize_t n = ::read(*readers[i], buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        if (sinks[i]->size() > limit) return i == 0 ? Stop::StdoutFull : Stop::StderrFull;
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         CloseFd(*readers[i]);
       }
     }
   }
-  return {};
+  return Stop::Done;
 }
+
+// Waits for the child after its streams closed. It may still run without them, so the wait
+// stays bounded by the deadline and the token; the pause between checks grows from 1 ms.
+Result<Stop> Reap(pid_t pid, int cancel_fd, Clock::time_point deadline, int& status) {
+  for (milliseconds pause(1);; pause = std::min(pause * 2, milliseconds(50))) {
+    const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+    if (reaped == pid) return Stop::Done;
+    if (reaped < 0 && errno != EINTR) return Fail(std::string("wait: ") + std::strerror(errno));
+    const int timeout = PollTimeout(deadline, pause);
+    if (timeout == 0) return Stop::TimedOut;
+    pollfd fd{cancel_fd, POLLIN, 0};
+    if (::poll(&fd, 1, timeout) > 0 && fd.revents != 0) return Stop::Cancelled;
+  }
+}
+
+std::string Seconds(milliseconds duration) { return fmt::format("{:g} s", duration.count() / 1000.0); }
+
+std::string Bytes(std::size_t size) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  return size % kMiB == 0 ? fmt::format("{} MiB", size / kMiB) : fmt::format("{} bytes", size);
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 }  // namespace
 
 Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::string_view input) {
-  return RunProcess(argv, input, CancelToken{});
+  return RunProcess(argv, ProcessOptions{.Input = input});
 }
 
 Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::string_view input,
                                  const CancelToken& cancel) {
+  return RunProcess(argv, ProcessOptions{.Input = input, .Cancel = cancel});
+}
+
+Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   if (argv.empty()) return Fail("no program given");
-  if (cancel.Cancelled()) return Fail("not started: cancelled");
+  if (options.Cancel.Cancelled()) return Fail("not started: cancelled");
+  const std::string name = options.Name.empty() ? BaseName(argv[0]) : options.Name;
   auto in = MakePipe();
   if (!in) return std::unexpected(in.error());
   auto out = MakePipe();
@@ -103,15 +146,14 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::stri
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
-  // A cancellable child leads a process group of its own, so that one kill reaches
-  // whatever it started as well.
+  // A group of its own, so that one kill also reaches whatever the child started: such a
+  // grandchild may hold the pipes open long after the child is gone.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  if (cancel.Fd() >= 0) {
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-  }
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
 
+  const Clock::time_point deadline = Clock::now() + options.Deadline;
   pid_t pid = -1;
   const int spawn_error = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -125,18 +167,32 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::stri
   }
 
   ProcessOutput output;
-  Status pumped = [&] {
+  int status = 0;
+  Result<Stop> stop = [&] {
     // A child that exits without reading its input must not end this process.
     SigpipeIgnored guard;
-    return Pump(in->write, input, out->read, err->read, cancel.Fd(), pid, output);
+    return Pump(in->write, options.Input, out->read, err->read, options.Cancel.Fd(), deadline, options.OutputLimit,
+                output);
   }();
   for (int* fd : {&in->write, &out->read, &err->read}) CloseFd(*fd);
-
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return Fail("wait " + argv[0] + ": " + std::strerror(errno));
+  if (stop && *stop == Stop::Done) stop = Reap(pid, options.Cancel.Fd(), deadline, status);
+  if (!stop || *stop != Stop::Done) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return Fail("wait " + argv[0] + ": " + std::strerror(errno));
+    }
   }
-  if (!pumped) return std::unexpected(pumped.error());
+  if (!stop) return std::unexpected(stop.error());
+  switch (*stop) {
+    case Stop::TimedOut: return Fail(fmt::format("{} timed out after {}", name, Seconds(options.Deadline)));
+    case Stop::StdoutFull:
+      return Fail(fmt::format("{} wrote more than {} to standard output", name, Bytes(options.OutputLimit)));
+    case Stop::StderrFull:
+      return Fail(fmt::format("{} wrote more than {} to standard error", name, Bytes(options.OutputLimit)));
+    case Stop::Cancelled: output.Cancelled = true; break;
+    case Stop::Done: break;
+  }
   output.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   output.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return output;

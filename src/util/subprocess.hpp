@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +10,22 @@
 #include "util/err.hpp"
 
 namespace util {
+
+// A child that hangs or floods its output must neither keep a run alive for ever nor
+// exhaust memory, so every child is bounded by default.
+inline constexpr std::chrono::milliseconds kDefaultProcessDeadline = std::chrono::seconds(120);
+inline constexpr std::size_t kDefaultOutputLimit = std::size_t{16} << 20;
+
+struct ProcessOptions {
+  std::string_view Input{};
+  CancelToken Cancel{};
+  // From the start until the process has ended and both output streams are closed.
+  std::chrono::milliseconds Deadline = kDefaultProcessDeadline;
+  // The most bytes kept of each output stream.
+  std::size_t OutputLimit = kDefaultOutputLimit;
+  // Names the process in failures; the program's file name when empty.
+  std::string Name{};
+};
 
 struct ProcessOutput {
   // The exit status, or 128 plus the signal number when a signal ended the process.
@@ -22,12 +40,13 @@ struct ProcessOutput {
 
 // Runs a program directly, never through a shell. A program name without a slash is
 // looked up in the search path. Both output streams are drained together, so a child that
-// fills one of them cannot block.
+// fills one of them cannot block. The process leads a process group of its own: when the
+// token fires it is killed with everything it started and the call returns at once (a token
+// that has already fired starts nothing and fails); past the deadline, or once an output
+// stream outgrows its limit, the group is killed the same way and the call fails naming
+// what happened.
+Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
 Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::string_view input = {});
-
-// The same, but when `cancel` fires the process and everything it started are killed and
-// the call returns at once. Such a process runs in a process group of its own for that.
-// A token that has already fired starts nothing and fails.
 Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::string_view input,
                                  const CancelToken& cancel);
 

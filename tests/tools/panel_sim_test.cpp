@@ -64,7 +64,7 @@ TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
   EXPECT_EQ(keys[0]["modulus"], modulus);
   EXPECT_FALSE(keys[0].contains("text"));
 
-  // The command-line transport sends the domain raw and the PEM texts form-encoded.
+  // Values arrive form-encoded, as the agent sends them; a plain domain name encodes to itself.
   const std::string cert = authority.Sign(request["csr"]["text"]);
   const auto installed =
       account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(cert),
@@ -94,6 +94,18 @@ TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
   EXPECT_EQ(refused["result"]["status"], 0);
   EXPECT_EQ(refused["result"]["errors"].size(), 1u);
   EXPECT_EQ(account.Uapi({"SSL", "installed_host", "domain=addon.test"})["certificate"]["id"], installed["cert_id"]);
+
+  // Without a key the panel takes its stored key of the certificate, as the agent's
+  // command-line transport relies on; a certificate for a key it does not hold is refused.
+  const auto stored_key = account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(cert),
+                                        "cabundle=" + FormEncode(authority.Pem())});
+  EXPECT_EQ(stored_key["key_id"], request["key"]["id"]);
+  const std::string foreign_csr = RunChecked({"openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-subj",
+                                              "/CN=addon.test", "-keyout", ca_dir / "foreign.key"});
+  const auto unknown_key = account.Tool(
+      "uapi", {"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(authority.Sign(foreign_csr))});
+  EXPECT_EQ(unknown_key["result"]["status"], 0);
+  EXPECT_EQ(unknown_key["result"]["errors"], nlohmann::json({"No stored private key matches the certificate."}));
 }
 
 TEST(PanelSimToolTest, TokensFilesCronAndFailureHook) {

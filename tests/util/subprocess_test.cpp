@@ -79,5 +79,49 @@ TEST(RunProcess, ReportsASignalByName) {
   EXPECT_EQ(DescribeExit(*out), "signal: terminated");
 }
 
+TEST(RunProcess, DeadlineKillsTheChildAndWhatItStarted) {
+  struct Case {
+    const char* name;
+    const char* script;  // writes the pid of a process that would outlive the deadline to $1
+  } cases[] = {
+      {"a grandchild holds the pipes", "sleep 30 & echo $! > \"$1\"; wait"},
+      {"the child closed its pipes and runs on", "echo $$ > \"$1\"; exec sleep 30 >&- 2>&-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    const std::string pid_file = dir / "pid";
+    const auto start = Clock::now();
+    auto out = RunProcess({"/bin/sh", "-c", c.script, "sh", pid_file},
+                          ProcessOptions{.Deadline = std::chrono::milliseconds(300), .Name = "slow tool"});
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().text(), "slow tool timed out after 0.3 s");
+    const std::string pid = testing_support::ReadFile(pid_file);
+    ASSERT_FALSE(pid.empty());
+    EXPECT_TRUE(ProcessGone(pid.substr(0, pid.find('\n'))));
+  }
+}
+
+TEST(RunProcess, OutputBeyondTheLimitKillsTheChild) {
+  struct Case {
+    const char* script;
+    std::size_t limit;
+    const char* expected;
+  } cases[] = {
+      {"exec yes", 65536, "sh wrote more than 65536 bytes to standard output"},
+      {"exec yes >&2", std::size_t{1} << 20, "sh wrote more than 1 MiB to standard error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto out = RunProcess({"/bin/sh", "-c", c.script}, ProcessOptions{.OutputLimit = c.limit});
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().text(), c.expected);
+  }
+  auto within = RunProcess({"/bin/sh", "-c", "head -c 65536 /dev/zero"}, ProcessOptions{.OutputLimit = 65536});
+  ASSERT_TRUE(within) << within.error().text();
+  EXPECT_EQ(within->Stdout.size(), 65536u);
+}
+
 }  // namespace
 }  // namespace util

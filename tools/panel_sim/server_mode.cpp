@@ -8,11 +8,11 @@
 
 #include "common/args.hpp"
 #include "common/crypto.hpp"
-#include "common/form.hpp"
 #include "common/https_server.hpp"
 #include "panel_sim/envelope.hpp"
 #include "panel_sim/installer.hpp"
 #include "panel_sim/modes.hpp"
+#include "util/form_encoding.hpp"
 #include "util/text.hpp"
 
 namespace panel_sim {
@@ -50,8 +50,8 @@ Params QueryParams(const httplib::Request& req) {
   for (const auto& piece : util::Split(req.target.substr(mark + 1), '&')) {
     if (piece.empty()) continue;
     const auto eq = piece.find('=');
-    params.emplace_back(sim::FormDecode(piece.substr(0, eq)),
-                        eq == std::string::npos ? "" : sim::FormDecode(piece.substr(eq + 1)));
+    params.emplace_back(util::FormDecode(piece.substr(0, eq)),
+                        eq == std::string::npos ? "" : util::FormDecode(piece.substr(eq + 1)));
   }
   return params;
 }

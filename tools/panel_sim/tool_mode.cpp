@@ -1,9 +1,9 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "common/form.hpp"
 #include "panel_sim/envelope.hpp"
 #include "panel_sim/modes.hpp"
+#include "util/form_encoding.hpp"
 
 namespace panel_sim {
 namespace {
@@ -34,14 +34,14 @@ int RunTool(int version, const std::vector<std::string>& args) {
   }
   call.Module = words[0];
   call.Function = words[1];
-  // Values arrive URI-encoded or raw; decoding leaves raw values without escapes unchanged.
+  // Values are decoded as the real tool does: "+" is a space and %XX a byte.
   for (std::size_t i = 2; i < words.size(); ++i) {
     const auto eq = words[i].find('=');
     if (eq == std::string::npos) {
       std::cerr << "panel-sim: argument is not name=value: " << words[i] << "\n";
       return 2;
     }
-    call.Args.emplace_back(words[i].substr(0, eq), sim::FormDecode(words[i].substr(eq + 1)));
+    call.Args.emplace_back(words[i].substr(0, eq), util::FormDecode(words[i].substr(eq + 1)));
   }
   auto account = Account::Open(StateDir());
   if (!account) {

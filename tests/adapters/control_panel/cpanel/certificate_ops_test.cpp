@@ -159,6 +159,19 @@ TEST_F(ConnectedPanel, ValidationFileGoesStrictlyBelowTheDocumentRoot) {
        "\"/home/user/public_html\""},
       {"/", "./", "", "validation file location \"./\" does not name a file below the document root \"/\""},
       {"", "abc.txt", "", "validation file location \"abc.txt\" does not name a file below the document root \"\""},
+      // The name is kept as it is; only its decoded reading is checked as well.
+      {"/home/user/public_html", "/.well-known/pki-validation/a%41+b.txt", well_known, "a%41+b.txt"},
+      {"/home/user/public_html", "x/%2e%2e/%2E%2E/y", "",
+       "validation file location \"x/%2e%2e/%2E%2E/y\" does not name a file below the document root "
+       "\"/home/user/public_html\""},
+      {"/home/user/public_html", "/.well-known/pki-validation/", "",
+       "validation file location \"/.well-known/pki-validation/\" names a directory, not a file"},
+      {"/home/user/public_html", "a/.", "", "validation file location \"a/.\" names a directory, not a file"},
+      {"/home/user/public_html", "a/b/..", "", "validation file location \"a/b/..\" names a directory, not a file"},
+      {"/home/user/public_html", "a%2Fb%2F", "", "validation file location \"a%2Fb%2F\" names a directory, not a file"},
+      {"/home/user/public_html", std::string("abc\0.txt", 8), "",
+       "validation file location \"abc\\x00.txt\" holds a NUL byte"},
+      {"/home/user/public_html", "abc%00.txt", "", "validation file location \"abc%00.txt\" holds a NUL byte"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.root + " + " + c.location);

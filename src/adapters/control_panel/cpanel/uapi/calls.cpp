@@ -7,15 +7,10 @@
 namespace adapters::control_panel::cpanel::uapi {
 namespace {
 
-std::string Raw(std::string_view name, std::string_view value) { return std::string(name) + "=" + std::string(value); }
-
-std::string Encoded(std::string_view name, std::string_view value) {
+// Both the tools and the web interface decode every value, so every value is encoded: a
+// value sent raw would reach cPanel altered wherever it holds "+" or "%".
+std::string Param(std::string_view name, std::string_view value) {
   return std::string(name) + "=" + util::FormEncode(value);
-}
-
-// The web interface encodes every value; the tools take it raw unless told otherwise.
-std::string Param(Transport transport, std::string_view name, std::string_view value) {
-  return transport == Transport::Web ? Encoded(name, value) : Raw(name, value);
 }
 
 std::string Join(const std::vector<std::string>& items, std::string_view separator) {
@@ -58,12 +53,12 @@ Call RemoveJob(const records::CronJob& cron) { return Cron("remove_line", {"line
 
 Call ListAllDomains() { return Uapi("DomainInfo", "list_domains"); }
 
-Call DomainInfo(const std::string& domain, Transport transport) {
-  return Uapi("DomainInfo", "single_domain_data", {Param(transport, "domain", domain)});
+Call DomainInfo(const std::string& domain) {
+  return Uapi("DomainInfo", "single_domain_data", {Param("domain", domain)});
 }
 
-Call CurrentlyInstalledOnDomainCertificate(const std::string& domain, Transport transport) {
-  return Uapi("SSL", "installed_host", {Param(transport, "domain", domain)});
+Call CurrentlyInstalledOnDomainCertificate(const std::string& domain) {
+  return Uapi("SSL", "installed_host", {Param("domain", domain)});
 }
 
 Call GenerateCertificateSigningRequest(const std::vector<std::string>& domains, const std::string& keyId,
@@ -71,17 +66,17 @@ Call GenerateCertificateSigningRequest(const std::vector<std::string>& domains, 
                                        const std::string& organizationName, const std::string& stateOrProvinceName,
                                        Transport transport) {
   std::vector<std::string> params{
-      Param(transport, "domains", Join(domains, ",")),
-      Param(transport, "countryName", countryName),
-      Param(transport, "localityName", localityName),
-      Param(transport, "organizationName", organizationName),
-      Param(transport, "stateOrProvinceName", stateOrProvinceName),
+      Param("domains", Join(domains, ",")),
+      Param("countryName", countryName),
+      Param("localityName", localityName),
+      Param("organizationName", organizationName),
+      Param("stateOrProvinceName", stateOrProvinceName),
   };
   // The web interface gets the key first, the tool gets it last.
   if (transport == Transport::Web) {
-    params.insert(params.begin(), Param(transport, "key_id", keyId));
+    params.insert(params.begin(), Param("key_id", keyId));
   } else {
-    params.push_back(Param(transport, "key_id", keyId));
+    params.push_back(Param("key_id", keyId));
   }
   return Uapi("SSL", "generate_csr", std::move(params));
 }
@@ -90,28 +85,29 @@ Call GeneratePrivateKey() { return Uapi("SSL", "generate_key"); }
 
 Call GetUserInformation() { return Uapi("User", "get_user_information"); }
 
+Call InstallSSLWithStoredKey(const std::string& domain, const std::string& certificate, const std::string& chain) {
+  return Uapi("SSL", "install_ssl", {Param("domain", domain), Param("cert", certificate), Param("cabundle", chain)});
+}
+
 Call InstallSSLOnDomain(const std::string& domain, const std::string& certificate, const std::string& key,
-                        const std::string& chain, Transport transport) {
-  // The PEM texts are form-encoded for the tool as well; only the domain differs.
-  return Uapi("SSL", "install_ssl",
-              {Param(transport, "domain", domain), Encoded("cert", certificate), Encoded("cabundle", chain),
-               Encoded("key", key)});
+                        const std::string& chain) {
+  Call call = InstallSSLWithStoredKey(domain, certificate, chain);
+  call.Params.push_back(Param("key", key));
+  return call;
 }
 
 Call ListSSLPrivateKeys() { return Uapi("SSL", "list_keys"); }
 
 Call GetSSLCertificates() { return Uapi("SSL", "list_certs"); }
 
-Call SaveFileContent(const std::string& filename, const std::string& content, const std::string& targetDir,
-                     Transport transport) {
-  return Uapi(
-      "Fileman", "save_file_content",
-      {Param(transport, "dir", targetDir), Param(transport, "file", filename), Param(transport, "content", content)});
+Call SaveFileContent(const std::string& filename, const std::string& content, const std::string& targetDir) {
+  return Uapi("Fileman", "save_file_content",
+              {Param("dir", targetDir), Param("file", filename), Param("content", content)});
 }
 
-Call RevokeApiToken() { return Uapi("Tokens", "revoke", {Raw("name", kTokenName)}); }
+Call RevokeApiToken() { return Uapi("Tokens", "revoke", {Param("name", kTokenName)}); }
 
-Call CreateApiToken() { return Uapi("Tokens", "create_full_access", {Raw("name", kTokenName)}); }
+Call CreateApiToken() { return Uapi("Tokens", "create_full_access", {Param("name", kTokenName)}); }
 
 util::Status PrepareTargetDir(const std::string& targetDir) { return util::GlobalFs().MkdirAll(targetDir, 0755); }
 

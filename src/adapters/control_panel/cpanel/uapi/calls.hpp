@@ -13,8 +13,8 @@
 
 namespace adapters::control_panel::cpanel::uapi {
 
-// The command-line tools take most values as they are; the web interface needs every value
-// form-encoded into its query.
+// Both transports send every value form-encoded; they lay out the arguments of a few calls
+// differently.
 enum class Transport { CommandLine, Web };
 
 struct Call {
@@ -43,8 +43,8 @@ Call AddJob(const records::CronJob& cron, Transport transport);
 Call ListJobs();
 Call RemoveJob(const records::CronJob& cron);
 Call ListAllDomains();
-Call DomainInfo(const std::string& domain, Transport transport);
-Call CurrentlyInstalledOnDomainCertificate(const std::string& domain, Transport transport);
+Call DomainInfo(const std::string& domain);
+Call CurrentlyInstalledOnDomainCertificate(const std::string& domain);
 Call GenerateCertificateSigningRequest(const std::vector<std::string>& domains, const std::string& keyId,
                                        const std::string& countryName, const std::string& localityName,
                                        const std::string& organizationName, const std::string& stateOrProvinceName,
@@ -52,11 +52,12 @@ Call GenerateCertificateSigningRequest(const std::vector<std::string>& domains, 
 Call GeneratePrivateKey();
 Call GetUserInformation();
 Call InstallSSLOnDomain(const std::string& domain, const std::string& certificate, const std::string& key,
-                        const std::string& chain, Transport transport);
+                        const std::string& chain);
+// The same without a key: cPanel takes its stored key that matches the certificate.
+Call InstallSSLWithStoredKey(const std::string& domain, const std::string& certificate, const std::string& chain);
 Call ListSSLPrivateKeys();
 Call GetSSLCertificates();
-Call SaveFileContent(const std::string& filename, const std::string& content, const std::string& targetDir,
-                     Transport transport);
+Call SaveFileContent(const std::string& filename, const std::string& content, const std::string& targetDir);
 Call RevokeApiToken();
 Call CreateApiToken();
 

@@ -14,13 +14,13 @@ void ExpectCall(const Call& call, UAPIVersion version, const char* module, const
   EXPECT_EQ(call.Params, params);
 }
 
-TEST(Calls, SigningRequestOrderAndEncodingDifferPerTransport) {
+TEST(Calls, SigningRequestOrderDiffersPerTransport) {
   const Params domains{"a.example", "b.example"};
   ExpectCall(
       calls::GenerateCertificateSigningRequest(domains, "k 1", "NL", "Den Haag", "A&B", "ZH", Transport::CommandLine),
       kUAPI, "SSL", "generate_csr",
-      {"domains=a.example,b.example", "countryName=NL", "localityName=Den Haag", "organizationName=A&B",
-       "stateOrProvinceName=ZH", "key_id=k 1"});
+      {"domains=a.example%2Cb.example", "countryName=NL", "localityName=Den+Haag", "organizationName=A%26B",
+       "stateOrProvinceName=ZH", "key_id=k+1"});
   ExpectCall(calls::GenerateCertificateSigningRequest(domains, "k 1", "NL", "Den Haag", "A&B", "ZH", Transport::Web),
              kUAPI, "SSL", "generate_csr",
              {"key_id=k+1", "domains=a.example%2Cb.example", "countryName=NL", "localityName=Den+Haag",
@@ -32,26 +32,17 @@ TEST(Calls, SigningRequestOrderAndEncodingDifferPerTransport) {
   }
 }
 
-TEST(Calls, ValuesTheToolTakesRawAreEncodedForTheWeb) {
+TEST(Calls, EveryValueIsFormEncoded) {
   const std::string pem = "-----BEGIN X-----\nAB+/=\n";
   const std::string pem_encoded = "-----BEGIN+X-----%0AAB%2B%2F%3D%0A";
-  ExpectCall(calls::InstallSSLOnDomain("a b", pem, pem, pem, Transport::CommandLine), kUAPI, "SSL", "install_ssl",
-             {"domain=a b", "cert=" + pem_encoded, "cabundle=" + pem_encoded, "key=" + pem_encoded});
-  ExpectCall(calls::InstallSSLOnDomain("a b", pem, pem, pem, Transport::Web), kUAPI, "SSL", "install_ssl",
+  ExpectCall(calls::InstallSSLOnDomain("a b", pem, pem, pem), kUAPI, "SSL", "install_ssl",
              {"domain=a+b", "cert=" + pem_encoded, "cabundle=" + pem_encoded, "key=" + pem_encoded});
-
-  ExpectCall(calls::DomainInfo("a&b", Transport::CommandLine), kUAPI, "DomainInfo", "single_domain_data",
-             {"domain=a&b"});
-  ExpectCall(calls::DomainInfo("a&b", Transport::Web), kUAPI, "DomainInfo", "single_domain_data", {"domain=a%26b"});
-  ExpectCall(calls::CurrentlyInstalledOnDomainCertificate("a&b", Transport::CommandLine), kUAPI, "SSL",
-             "installed_host", {"domain=a&b"});
-  ExpectCall(calls::CurrentlyInstalledOnDomainCertificate("a&b", Transport::Web), kUAPI, "SSL", "installed_host",
-             {"domain=a%26b"});
-
-  ExpectCall(calls::SaveFileContent("f.txt", "x y\n", "/h/.well-known", Transport::CommandLine), kUAPI, "Fileman",
-             "save_file_content", {"dir=/h/.well-known", "file=f.txt", "content=x y\n"});
-  ExpectCall(calls::SaveFileContent("f.txt", "x y\n", "/h/.well-known", Transport::Web), kUAPI, "Fileman",
-             "save_file_content", {"dir=%2Fh%2F.well-known", "file=f.txt", "content=x+y%0A"});
+  ExpectCall(calls::InstallSSLWithStoredKey("a b", pem, pem), kUAPI, "SSL", "install_ssl",
+             {"domain=a+b", "cert=" + pem_encoded, "cabundle=" + pem_encoded});
+  ExpectCall(calls::DomainInfo("a&b"), kUAPI, "DomainInfo", "single_domain_data", {"domain=a%26b"});
+  ExpectCall(calls::CurrentlyInstalledOnDomainCertificate("a&b"), kUAPI, "SSL", "installed_host", {"domain=a%26b"});
+  ExpectCall(calls::SaveFileContent("f%41.txt", "x+y\n", "/h/.well-known"), kUAPI, "Fileman", "save_file_content",
+             {"dir=%2Fh%2F.well-known", "file=f%2541.txt", "content=x%2By%0A"});
 }
 
 TEST(Calls, CronCallsGoThroughCpapi2) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "adapters/control_panel/cpanel/uapi/cli/certificate_modulus.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/envelopes.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/token.hpp"
 
@@ -14,8 +15,9 @@ constexpr bool kSharedEmptyDataError = false;
 
 }  // namespace
 
-CommandLineUserAPI::CommandLineUserAPI(std::string api_v2_path, std::string api_v3_path)
-    : apiV2Path(std::move(api_v2_path)), apiV3Path(std::move(api_v3_path)) {}
+CommandLineUserAPI::CommandLineUserAPI(std::string api_v2_path, std::string api_v3_path,
+                                       std::chrono::milliseconds deadline)
+    : apiV2Path(std::move(api_v2_path)), apiV3Path(std::move(api_v3_path)), deadline(deadline) {}
 
 util::Status CommandLineUserAPI::Send(const util::CancelToken& ctx, const Call& call, Result& envelope) {
   const std::string& tool = call.Version == kCPAPI2 ? apiV2Path : apiV3Path;
@@ -51,13 +53,12 @@ util::Result<std::string> CommandLineUserAPI::CreateApiToken(const util::CancelT
 
 util::Result<records::CertificateDetails> CommandLineUserAPI::CurrentlyInstalledOnDomainCertificate(
     const util::CancelToken& ctx, const std::string& domain) {
-  return Fetch<records::CertificateDetails>(ctx, calls::CurrentlyInstalledOnDomainCertificate(domain, kCli),
-                                            kCheckPayload);
+  return Fetch<records::CertificateDetails>(ctx, calls::CurrentlyInstalledOnDomainCertificate(domain), kCheckPayload);
 }
 
 util::Result<records::VirtualHost> CommandLineUserAPI::DomainInfo(const util::CancelToken& ctx,
                                                                   const std::string& domain) {
-  return Fetch<records::VirtualHost>(ctx, calls::DomainInfo(domain, kCli), kCheckPayload);
+  return Fetch<records::VirtualHost>(ctx, calls::DomainInfo(domain), kCheckPayload);
 }
 
 util::Result<records::CertificateRequest> CommandLineUserAPI::GenerateCertificateSigningRequest(
@@ -84,8 +85,27 @@ util::Result<records::SSLInstallationResult> CommandLineUserAPI::InstallSSLOnDom
                                                                                     const std::string& certificate,
                                                                                     const std::string& key,
                                                                                     const std::string& chain) {
-  return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLOnDomain(domain, certificate, key, chain, kCli),
+  if (key.empty()) {
+    return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLOnDomain(domain, certificate, key, chain),
+                                                 kSharedEmptyDataError);
+  }
+  if (auto stored = storesKeyOf(ctx, domain, certificate); !stored) return std::unexpected(stored.error());
+  return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLWithStoredKey(domain, certificate, chain),
                                                kSharedEmptyDataError);
+}
+
+util::Status CommandLineUserAPI::storesKeyOf(const util::CancelToken& ctx, const std::string& domain,
+                                             const std::string& certificate) {
+  const std::string refused = fmt::format(
+      "refusing to pass the private key for {} to uapi, whose arguments every local user can read: ", domain);
+  auto modulus = CertificateModulus(certificate);
+  if (!modulus) return util::FailWrap(refused, modulus.error());
+  auto keys = ListSSLPrivateKeys(ctx);
+  if (!keys) return util::FailWrap(refused + "the panel's stored keys cannot be listed: ", keys.error());
+  for (const records::PrivateKey& stored : *keys) {
+    if (SameModulus(stored.Modulus, *modulus)) return {};
+  }
+  return util::Fail(refused + "the panel stores no key matching the certificate");
 }
 
 util::Result<std::vector<std::string>> CommandLineUserAPI::ListAllDomains(const util::CancelToken& ctx) {
@@ -123,8 +143,15 @@ util::Result<records::ModifiedFileInfo> CommandLineUserAPI::SaveFileContent(cons
                                                                             const std::string& filename,
                                                                             const std::string& content,
                                                                             const std::string& targetDir) {
+  const std::pair<const char*, const std::string*> values[] = {
+      {"target directory", &targetDir}, {"file name", &filename}, {"file content", &content}};
+  for (const auto& [name, value] : values) {
+    if (value->find('\0') != std::string::npos) {
+      return util::Fail(fmt::format("the {} holds a NUL byte, which uapi cannot be given", name));
+    }
+  }
   if (auto prepared = calls::PrepareTargetDir(targetDir); !prepared) return std::unexpected(prepared.error());
-  return Fetch<records::ModifiedFileInfo>(ctx, calls::SaveFileContent(filename, content, targetDir, kCli),
+  return Fetch<records::ModifiedFileInfo>(ctx, calls::SaveFileContent(filename, content, targetDir),
                                           kSharedEmptyDataError);
 }
 

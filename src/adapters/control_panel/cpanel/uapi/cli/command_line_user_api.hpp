@@ -1,18 +1,22 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "adapters/control_panel/cpanel/uapi/calls.hpp"
 #include "adapters/control_panel/cpanel/uapi/user_api.hpp"
+#include "util/subprocess.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::cli {
 
 // The user API through cPanel's command-line tools on this host, which act for the user
-// who runs them: no credentials needed. Each call starts one tool and waits for it.
+// who runs them: no credentials needed. Each call starts one tool and waits for it, at most
+// `deadline`.
 class CommandLineUserAPI : public UserAPI {
  public:
-  explicit CommandLineUserAPI(std::string api_v2_path = "/usr/bin/cpapi2", std::string api_v3_path = "/usr/bin/uapi");
+  explicit CommandLineUserAPI(std::string api_v2_path = "/usr/bin/cpapi2", std::string api_v3_path = "/usr/bin/uapi",
+                              std::chrono::milliseconds deadline = util::kDefaultProcessDeadline);
 
   util::Status AddJob(const util::CancelToken& ctx, const records::CronJob& cron) override;
   bool Alive() override;
@@ -29,6 +33,9 @@ class CommandLineUserAPI : public UserAPI {
       const std::string& stateOrProvinceName) override;
   util::Result<records::PrivateKey> GeneratePrivateKey(const util::CancelToken& ctx) override;
   util::Result<records::UserInformation> GetUserInformation(const util::CancelToken& ctx) override;
+  // A non-empty key is never passed on: every local user can read a tool's arguments. The
+  // panel installs with its own stored key of the certificate, and without one the install
+  // is refused.
   util::Result<records::SSLInstallationResult> InstallSSLOnDomain(const util::CancelToken& ctx,
                                                                   const std::string& domain,
                                                                   const std::string& certificate,
@@ -42,6 +49,7 @@ class CommandLineUserAPI : public UserAPI {
   util::Status RunAPICommand(const util::CancelToken& ctx, UAPIVersion apiVersion, const std::string& module,
                              const std::string& function, const std::vector<std::string>& params,
                              Result* result) override;
+  // Refuses values holding a NUL byte, which a tool's argument cannot carry.
   util::Result<records::ModifiedFileInfo> SaveFileContent(const util::CancelToken& ctx, const std::string& filename,
                                                           const std::string& content,
                                                           const std::string& targetDir) override;
@@ -57,9 +65,12 @@ class CommandLineUserAPI : public UserAPI {
   // this transport's own text instead of the shared empty-data error.
   template <class T>
   util::Result<T> Fetch(const util::CancelToken& ctx, const Call& call, bool check_payload);
+  // No error when the panel stores a key whose modulus is that of `certificate`.
+  util::Status storesKeyOf(const util::CancelToken& ctx, const std::string& domain, const std::string& certificate);
 
   const std::string apiV2Path;
   const std::string apiV3Path;
+  const std::chrono::milliseconds deadline;
 };
 
 }  // namespace adapters::control_panel::cpanel::uapi::cli

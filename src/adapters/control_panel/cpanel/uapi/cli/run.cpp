@@ -31,7 +31,11 @@ util::Status CommandLineUserAPI::run(const util::CancelToken& ctx, const std::st
   const bool secret_reply = RepliesWithSecret(module, function);
   const auto shown = [&](const std::string& output) { return secret_reply ? std::string(kSecretMask) : output; };
 
-  auto ran = util::RunProcess(argv, {}, ctx);
+  // Failures name the call: "uapi SSL install_ssl timed out after 120 s".
+  const std::string tool = binaryPath.substr(binaryPath.rfind('/') + 1);
+  auto ran = util::RunProcess(
+      argv, util::ProcessOptions{
+                .Cancel = ctx, .Deadline = deadline, .Name = fmt::format("{} {} {}", tool, module, function)});
   if (!ran || ran->ExitCode != 0 || ran->Cancelled) {
     const util::Err cause = ran ? util::Err::Make(util::DescribeExit(*ran)) : ran.error();
     const std::string stderr_text = ran ? ran->Stderr : "";

@@ -38,11 +38,11 @@ util::Result<std::string> UserWebAPI::CreateApiToken(const util::CancelToken&, c
 
 util::Result<records::CertificateDetails> UserWebAPI::CurrentlyInstalledOnDomainCertificate(const util::CancelToken&,
                                                                                             const std::string& domain) {
-  return fetch<records::CertificateDetails>(calls::CurrentlyInstalledOnDomainCertificate(domain, kWeb));
+  return fetch<records::CertificateDetails>(calls::CurrentlyInstalledOnDomainCertificate(domain));
 }
 
 util::Result<records::VirtualHost> UserWebAPI::DomainInfo(const util::CancelToken&, const std::string& domain) {
-  return fetch<records::VirtualHost>(calls::DomainInfo(domain, kWeb));
+  return fetch<records::VirtualHost>(calls::DomainInfo(domain));
 }
 
 util::Result<records::CertificateRequest> UserWebAPI::GenerateCertificateSigningRequest(
@@ -66,7 +66,7 @@ util::Result<records::SSLInstallationResult> UserWebAPI::InstallSSLOnDomain(cons
                                                                             const std::string& certificate,
                                                                             const std::string& key,
                                                                             const std::string& chain) {
-  return fetch<records::SSLInstallationResult>(calls::InstallSSLOnDomain(domain, certificate, key, chain, kWeb));
+  return fetch<records::SSLInstallationResult>(calls::InstallSSLOnDomain(domain, certificate, key, chain));
 }
 
 util::Result<std::vector<std::string>> UserWebAPI::ListAllDomains(const util::CancelToken&) {
@@ -105,7 +105,7 @@ util::Result<records::ModifiedFileInfo> UserWebAPI::SaveFileContent(const util::
                                                                     const std::string& content,
                                                                     const std::string& targetDir) {
   if (auto prepared = calls::PrepareTargetDir(targetDir); !prepared) return std::unexpected(prepared.error());
-  return fetch<records::ModifiedFileInfo>(calls::SaveFileContent(filename, content, targetDir, kWeb));
+  return fetch<records::ModifiedFileInfo>(calls::SaveFileContent(filename, content, targetDir));
 }
 
 util::Result<std::vector<records::CertificateDetails>> UserWebAPI::GetSSLCertificates(const util::CancelToken&) {

@@ -8,7 +8,9 @@
 
 #include "adapters/control_panel/cpanel/uapi/records/envelopes.hpp"
 #include "support/temp_dir.hpp"
+#include "util/form_encoding.hpp"
 #include "util/logger.hpp"
+#include "util/subprocess.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::cli {
 namespace {
@@ -18,7 +20,8 @@ using testing_support::WriteFile;
 using Args = std::vector<std::string>;
 
 // The fake tool: records its argument vector and standard input, then plays the reply
-// scripted for "<module>.<function>" (files .out, .err, .code, or .sleep).
+// scripted for "<module>.<function>" (files .out, .err, .code), or floods its output
+// (.flood), or waits on a child that holds its output open (.sleep).
 constexpr const char* kFakeTool = R"sh(#!/bin/sh
 d='@DIR@'
 n=$(cat "$d/count" 2>/dev/null || echo 0)
@@ -27,6 +30,7 @@ echo "$n" > "$d/count"
 printf '%s\0' "$0" "$@" > "$d/call.$n"
 cat > "$d/stdin.$n"
 k="$d/$2.$3"
+[ -f "$k.flood" ] && exec yes
 if [ -f "$k.sleep" ]; then
   sleep 30 &
   echo $! > "$d/sleeper"
@@ -85,21 +89,33 @@ class CommandLineUserAPITest : public ::testing::Test {
 
   std::string Log() const { return ReadFile(log_.path() + "/debug.log"); }
 
+  // Whether the child that a sleeping tool started is gone (or only waits to be reaped).
+  bool SleeperGone() const {
+    const std::string sleeper = ReadFile(dir_ / "sleeper");
+    if (sleeper.empty()) return false;
+    for (int i = 0; i < 100; ++i) {
+      const std::string stat = ReadFile("/proc/" + sleeper.substr(0, sleeper.find('\n')) + "/stat");
+      if (stat.empty() || stat.find(") Z ") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
   testing_support::TempDir dir_;
   testing_support::TempDir log_;
   CommandLineUserAPI api_{dir_ / "cpapi2", dir_ / "uapi"};
   util::CancelToken never_;
 };
 
-TEST_F(CommandLineUserAPITest, SendsArgumentVectorsAsGivenWithEmptyInput) {
+TEST_F(CommandLineUserAPITest, SendsEveryValueEncodedWithEmptyInput) {
   Reply("SSL.generate_csr", Uapi(R"({"status":1,"data":{"text":"CSR","id":"r1"}})"));
   auto csr = api_.GenerateCertificateSigningRequest(never_, {"a.example", "b.example"}, "key 1", "NL", "Den Haag",
                                                     "A\nB", "ZH");
   ASSERT_TRUE(csr) << csr.error().text();
   EXPECT_EQ(csr->CertificateText, "CSR");
-  EXPECT_EQ(CallArgs(1), (Args{dir_ / "uapi", "--output=json", "SSL", "generate_csr", "domains=a.example,b.example",
-                               "countryName=NL", "localityName=Den Haag", "organizationName=A\nB",
-                               "stateOrProvinceName=ZH", "key_id=key 1"}));
+  EXPECT_EQ(CallArgs(1), (Args{dir_ / "uapi", "--output=json", "SSL", "generate_csr", "domains=a.example%2Cb.example",
+                               "countryName=NL", "localityName=Den+Haag", "organizationName=A%0AB",
+                               "stateOrProvinceName=ZH", "key_id=key+1"}));
   EXPECT_EQ(ReadFile(dir_ / "stdin.1"), "");
 
   Reply("Cron.add_line", Cpapi2(R"({"event":{"result":1}})"));
@@ -121,8 +137,8 @@ TEST_F(CommandLineUserAPITest, SendsArgumentVectorsAsGivenWithEmptyInput) {
         ::umask(mask);
         return static_cast<unsigned>(mask);
       }());
-  EXPECT_EQ(CallArgs(4), (Args{dir_ / "uapi", "--output=json", "Fileman", "save_file_content", "dir=" + target,
-                               "file=v.txt", "content=token body\n"}));
+  EXPECT_EQ(CallArgs(4), (Args{dir_ / "uapi", "--output=json", "Fileman", "save_file_content",
+                               "dir=" + util::FormEncode(target), "file=v.txt", "content=token+body%0A"}));
 }
 
 TEST_F(CommandLineUserAPITest, ToolFailuresAndEnvelopeFailures) {
@@ -189,7 +205,7 @@ TEST_F(CommandLineUserAPITest, MissingPayloadTextsDependOnTheOperation) {
   ASSERT_FALSE(domains);
   EXPECT_NE(domains.error().Find<records::EmptyData>(), nullptr);
   EXPECT_EQ(domains.error().text(), "empty data received from API");
-  auto installed = api_.InstallSSLOnDomain(never_, "a.example", "C", "K", "B");
+  auto installed = api_.InstallSSLOnDomain(never_, "a.example", "C", "", "B");
   ASSERT_FALSE(installed);
   EXPECT_NE(installed.error().Find<records::EmptyData>(), nullptr);
   auto jobs = api_.ListJobs(never_);
@@ -293,24 +309,104 @@ TEST_F(CommandLineUserAPITest, CancellingKillsTheRunningTool) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   ASSERT_FALSE(certs);
   EXPECT_EQ(certs.error().text(), "failed to execute UAPI command: signal: killed (cancelled), stderr: ");
-  const std::string sleeper = ReadFile(dir_ / "sleeper");
-  ASSERT_FALSE(sleeper.empty());
-  // The tool's own child is gone too (or only waits to be reaped).
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
-    const std::string stat = ReadFile("/proc/" + sleeper.substr(0, sleeper.find('\n')) + "/stat");
-    gone = stat.empty() || stat.find(") Z ") != std::string::npos;
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(SleeperGone());
+}
+
+TEST_F(CommandLineUserAPITest, AToolPastItsDeadlineIsKilledWithWhatItStarted) {
+  WriteFile(dir_ / "SSL.install_ssl.sleep", "");
+  CommandLineUserAPI api{dir_ / "cpapi2", dir_ / "uapi", std::chrono::milliseconds(300)};
+  const auto start = std::chrono::steady_clock::now();
+  auto installed = api.InstallSSLOnDomain(never_, "a.example", "C", "", "B");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error().text(),
+            "failed to execute UAPI command: uapi SSL install_ssl timed out after 0.3 s, stderr: ");
+  EXPECT_TRUE(SleeperGone());
+}
+
+TEST_F(CommandLineUserAPITest, AToolThatFloodsItsOutputIsKilled) {
+  WriteFile(dir_ / "SSL.list_certs.flood", "");
+  auto certs = api_.GetSSLCertificates(never_);
+  ASSERT_FALSE(certs);
+  EXPECT_EQ(certs.error().text(),
+            "failed to execute UAPI command: uapi SSL list_certs wrote more than 16 MiB to standard output, stderr: ");
+}
+
+// A self-signed certificate and its key made by the openssl command, with the modulus
+// written as the panel writes it.
+struct KeyPair {
+  std::string cert;
+  std::string key;
+  std::string modulus;
+};
+
+KeyPair MakeKeyPair(const testing_support::TempDir& dir) {
+  auto made = util::RunProcess({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                "/CN=a.example", "-keyout", dir / "key.pem", "-out", dir / "cert.pem"});
+  EXPECT_TRUE(made && made->ExitCode == 0);
+  auto modulus = util::RunProcess({"openssl", "x509", "-noout", "-modulus", "-in", dir / "cert.pem"});
+  EXPECT_TRUE(modulus && modulus->Stdout.starts_with("Modulus="));
+  std::string hex = modulus->Stdout.substr(8, modulus->Stdout.find('\n') - 8);
+  for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return {ReadFile(dir / "cert.pem"), ReadFile(dir / "key.pem"), hex};
+}
+
+TEST_F(CommandLineUserAPITest, InstallNeverPutsTheKeyOnTheCommandLine) {
+  testing_support::TempDir pair_dir;
+  const KeyPair pair = MakeKeyPair(pair_dir);
+  const std::string keys_reply = Uapi(
+      R"({"status":1,"data":[{"id":"other","modulus":"c0ffee"},{"id":"k1","modulus":")" + pair.modulus + R"("}]})");
+  Reply("SSL.list_keys", keys_reply);
+  Reply("SSL.install_ssl", Uapi(R"({"status":1,"data":{"cert_id":"c9"}})"));
+  auto installed = api_.InstallSSLOnDomain(never_, "a.example", pair.cert, pair.key, "CHAIN");
+  ASSERT_TRUE(installed) << installed.error().text();
+  EXPECT_EQ(installed->CertID, "c9");
+  ASSERT_EQ(CallCount(), 2);
+  EXPECT_EQ(CallArgs(1), (Args{dir_ / "uapi", "--output=json", "SSL", "list_keys"}));
+  EXPECT_EQ(CallArgs(2), (Args{dir_ / "uapi", "--output=json", "SSL", "install_ssl", "domain=a.example",
+                               "cert=" + util::FormEncode(pair.cert), "cabundle=CHAIN"}));
+
+  const std::string refused =
+      "refusing to pass the private key for a.example to uapi, whose arguments every local user can read: ";
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string cert;
+    std::string expected;
+  } cases[] = {
+      {"no stored key matches", Uapi(R"({"status":1,"data":[{"id":"other","modulus":"c0ffee"}]})"), pair.cert,
+       refused + "the panel stores no key matching the certificate"},
+      {"an ECDSA key has no modulus", Uapi(R"({"status":1,"data":[{"id":"ec","modulus":""}]})"), pair.cert,
+       refused + "the panel stores no key matching the certificate"},
+      {"stored keys cannot be listed", Uapi(R"({"status":0,"errors":["denied"]})"), pair.cert,
+       refused + "the panel's stored keys cannot be listed: UAPI command failed: [denied]"},
+      {"the certificate cannot be read", keys_reply, "CERTTEXT", refused + "the certificate cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reply("SSL.list_keys", c.keys);
+    auto failed = api_.InstallSSLOnDomain(never_, "a.example", c.cert, pair.key, "CHAIN");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text(), c.expected);
   }
-  EXPECT_TRUE(gone);
+  for (int n = 1; n <= CallCount(); ++n) {
+    SCOPED_TRACE(n);
+    if (n != 2) {
+      EXPECT_NE(CallArgs(n).at(3), "install_ssl");
+    }
+    for (const std::string& arg : CallArgs(n)) EXPECT_EQ(arg.find("PRIVATE"), std::string::npos) << arg;
+  }
+  EXPECT_EQ(Log().find("PRIVATE"), std::string::npos);
 }
 
 TEST_F(CommandLineUserAPITest, LogNeverHoldsKeysOrTokens) {
+  // A key handed to RunAPICommand still reaches the tool, but not the log.
   const std::string key = "-----BEGIN PRIVATE KEY-----\nKEYMATERIAL0123456789\n-----END PRIVATE KEY-----\n";
   Reply("SSL.install_ssl", Uapi(R"({"status":1,"data":{"cert_id":"c9"}})"));
-  auto installed = api_.InstallSSLOnDomain(never_, "a.example", "CERTTEXT", key, "CHAINTEXT");
-  ASSERT_TRUE(installed) << installed.error().text();
-  EXPECT_EQ(installed->CertID, "c9");
+  records::UAPIResponse response;
+  ASSERT_TRUE(api_.RunAPICommand(
+      never_, kUAPI, "SSL", "install_ssl",
+      {"domain=a.example", "cert=CERTTEXT", "cabundle=CHAINTEXT", "key=" + util::FormEncode(key)}, &response));
   EXPECT_EQ(CallArgs(1).back(),
             "key=-----BEGIN+PRIVATE+KEY-----%0AKEYMATERIAL0123456789%0A-----END+PRIVATE+KEY-----%0A");
 

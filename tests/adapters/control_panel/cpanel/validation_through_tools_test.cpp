@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "adapters/control_panel/cpanel/panel.hpp"
+#include "adapters/control_panel/cpanel/uapi/cli/command_line_user_api.hpp"
+#include "adapters/control_panel/cpanel/uapi/cli/decoding_tool.hpp"
+
+namespace adapters::control_panel::cpanel {
+namespace {
+
+using testing_support::ReadFile;
+
+// Command-line transports over the decoding fake tools.
+class ToolsFactory : public uapi::UserApiFactory {
+ public:
+  explicit ToolsFactory(const testing_support::DecodingTool& tool) : tool_(tool) {}
+  std::shared_ptr<uapi::UserAPI> CreateCLIUserAPI() override {
+    return std::make_shared<uapi::cli::CommandLineUserAPI>(tool_.Cpapi2(), tool_.Uapi());
+  }
+  std::shared_ptr<uapi::UserAPI> CreateWebUserAPI(const std::string&) override { return nullptr; }
+
+ private:
+  const testing_support::DecodingTool& tool_;
+};
+
+// An account whose document root is public_html in its home, published to through the tools.
+class ValidationThroughTools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(root_);
+    std::filesystem::create_directories(home_ / ".ssh");
+    tool_.Answer("DomainInfo.single_domain_data", R"({"documentroot":")" + root_ + R"("})");
+    ASSERT_TRUE(panel_.Connect(""));
+  }
+
+  util::Status Publish(const std::string& label, const std::string& code) {
+    return panel_.ActivateCertificateForDomain(
+        "example.com", std::make_shared<core::models::ActivationChallenge>(
+                           core::models::ActivationChallenge{.Method = "HTTP", .Label = label, .Code = code}));
+  }
+
+  bool SavedAnything() const {
+    for (const auto& call : tool_.Calls()) {
+      if (call.at(1) == "Fileman") return true;
+    }
+    return false;
+  }
+
+  testing_support::DecodingTool tool_;
+  testing_support::TempDir home_;
+  const std::string root_ = home_ / "public_html";
+  CPanel panel_{std::make_shared<ToolsFactory>(tool_), nullptr};
+};
+
+TEST_F(ValidationThroughTools, EncodedDotsCannotClimbOutOfTheDocumentRoot) {
+  for (const std::string label :
+       {"/.well-known/pki-validation/%2e%2e/%2e%2e/%2e%2e/.ssh/authorized_keys",
+        "/.well-known/%2E%2E%2F%2E%2E%2F.ssh/authorized_keys", "/%2e%2e/.ssh/authorized_keys"}) {
+    SCOPED_TRACE(label);
+    auto published = Publish(label, "ssh-ed25519 AAAAC3Nza attacker\n");
+    EXPECT_FALSE(published);
+    if (!published) {
+      EXPECT_EQ(published.error().text(), "validation file location \"" + label +
+                                              "\" does not name a file below the document root \"" + root_ + "\"");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(home_ / ".ssh/authorized_keys"));
+  EXPECT_FALSE(SavedAnything());
+}
+
+TEST_F(ValidationThroughTools, TheFileHoldsExactlyTheProvidersBytes) {
+  const std::string code = "a+b %41%0A&c=d\r\n\xC3\xA9%";
+  ASSERT_TRUE(Publish("/.well-known/pki-validation/abc.txt", code));
+  EXPECT_EQ(ReadFile(root_ + "/.well-known/pki-validation/abc.txt"), code);
+}
+
+TEST_F(ValidationThroughTools, ContentHoldingNulIsRefusedAndNothingIsSaved) {
+  auto published = Publish("/.well-known/pki-validation/abc.txt", std::string("before\0after", 12));
+  ASSERT_FALSE(published);
+  EXPECT_EQ(published.error().text(),
+            "failed to save file content: the file content holds a NUL byte, which uapi cannot be given");
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/.well-known/pki-validation/abc.txt"));
+  EXPECT_FALSE(SavedAnything());
+}
+
+}  // namespace
+}  // namespace adapters::control_panel::cpanel
