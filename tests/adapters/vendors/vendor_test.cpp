@@ -202,6 +202,23 @@ TEST_F(VendorTest, StatusFailuresCarryTheirTexts) {
   }
 }
 
+TEST_F(VendorTest, AnswerNestedBeyondReasonIsAFailureOfTheCall) {
+  const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
+  testing_support::LogCapture log;
+  Script("/certificates/list", {200, deep});
+  auto listed = vendor_->FilterDomainsWithCertificates({"a.example"});
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error().text(),
+            "failed to list certificates: request execution failed: json: nested deeper than 64 levels");
+
+  answers_.clear();
+  Script("/certificates/list", {500, deep});
+  auto status = vendor_->CheckCertificateStatus("a.example");
+  ASSERT_FALSE(status);
+  EXPECT_THAT(status.error().text(), StartsWith("failed to get certificate: request failed: [[[["));
+  EXPECT_THAT(log.Text(), Not(HasSubstr("[[[[")));
+}
+
 TEST_F(VendorTest, BulkStatusStopsAtTheFirstFailure) {
   Script("/certificates/list", {200, R"({"total":1,"items":[{"state":"Awaiting CSR"}]})"});
   Script("/certificates/list", {500, "boom"});
