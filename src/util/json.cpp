@@ -190,8 +190,13 @@ Status ReadStringList(const Json& object, std::string_view name, std::optional<s
   if (!value->is_array()) return std::unexpected(TypeMismatch(*value, name, "[]string"));
   std::vector<std::string> items;
   for (const Json& item : *value) {
-    if (!item.is_string()) return std::unexpected(TypeMismatch(item, name, "string"));
-    items.push_back(item.get<std::string>());
+    if (item.is_null()) {
+      items.emplace_back();
+    } else if (item.is_string()) {
+      items.push_back(item.get<std::string>());
+    } else {
+      return std::unexpected(TypeMismatch(item, name, "string"));
+    }
   }
   out = std::move(items);
   return {};

@@ -40,7 +40,8 @@ Status ReadString(const Json& object, std::string_view name, std::string& out);
 Status ReadInt(const Json& object, std::string_view name, std::int64_t& out);
 Status ReadBool(const Json& object, std::string_view name, bool& out);
 Status ReadInstant(const Json& object, std::string_view name, Instant& out);
-// A missing or null member leaves `out` absent; `[]` gives an empty list.
+// A missing or null member leaves `out` absent; `[]` gives an empty list; a null element is
+// an empty text.
 Status ReadStringList(const Json& object, std::string_view name, std::optional<std::vector<std::string>>& out);
 // Keeps "missing" (absent) apart from JSON null (a null value).
 std::optional<Json> ReadRaw(const Json& object, std::string_view name);

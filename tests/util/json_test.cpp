@@ -31,6 +31,9 @@ TEST(JsonRead, NullAndMissingLeaveTheFieldAlone) {
   ASSERT_TRUE(ReadStringList(Doc(R"({"l":[]})"), "l", list));
   ASSERT_TRUE(list.has_value());
   EXPECT_TRUE(list->empty());
+
+  ASSERT_TRUE(ReadStringList(Doc(R"({"l":[null,"a",null]})"), "l", list));
+  EXPECT_EQ(list, (std::vector<std::string>{"", "a", ""}));
 }
 
 TEST(JsonRead, WrongTypesFailTheDecode) {

@@ -244,6 +244,29 @@ TEST_F(VendorTest, FilterKeepsProviderOrderExactNamesAndSendsNoBody) {
   EXPECT_TRUE(domains->empty());
 }
 
+TEST_F(VendorTest, NullElementsOfListsAreEmptyValuesThatMatchNothing) {
+  Script("/certificates/list",
+         {200, R"({"total":3,"items":[null,{"domains":[null,"a.example",null]},{"domains":[null]}]})"});
+  auto domains = vendor_->FilterDomainsWithCertificates({"", "a.example", "b.example"});
+  ASSERT_TRUE(domains) << domains.error().text();
+  EXPECT_THAT(*domains, ElementsAre("a.example"));
+
+  auto status = vendor_->CheckCertificateStatus("a.example");
+  ASSERT_TRUE(status) << status.error().text();
+  EXPECT_EQ((*status)->Id, "");
+  EXPECT_EQ((*status)->State, "Order Failed");
+  EXPECT_TRUE((*status)->Domains && (*status)->Domains->empty());
+
+  Script("/certificates/listChallenges",
+         {200, R"({"total":2,"items":[null,{"method":"HTTP","meta":{"filePath":"f","content":"c"}}]})"});
+  auto challenges = vendor_->RequestCertificateActivationCodes(kCertId);
+  ASSERT_TRUE(challenges) << challenges.error().text();
+  ASSERT_EQ(challenges->size(), 2u);
+  EXPECT_EQ((*challenges)[0]->Method, "");
+  EXPECT_EQ((*challenges)[0]->Label, "");
+  EXPECT_EQ((*challenges)[1]->Code, "c");
+}
+
 TEST_F(VendorTest, ChallengesAreListedForTheCertificateAndMapped) {
   Script("/certificates/listChallenges",
          {200, R"({"total":2,"items":[{"id":")" + std::string("7C9E6679-7425-40DE-944B-E07FC1F90AE7") +
