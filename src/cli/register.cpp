@@ -17,12 +17,14 @@ namespace {
 // is installed only after that run succeeded.
 util::Status RunRegister(const Options& options) {
   auto inter = adapters::interactive::DefaultFactory->New();
+  // First, so that a provider URL that would carry the token in clear is refused before
+  // anything is contacted or stored.
+  auto vend = adapters::vendors::MakeVendor(options.url);
+  if (!vend) return std::unexpected(vend.error());
   auto store = adapters::storage::NewFileStorage(options.configPath);
   if (!store) return std::unexpected(store.error());
   auto cp = adapters::control_panel::DetectControlPanel();
   if (!cp) return std::unexpected(cp.error());
-  auto vend = adapters::vendors::MakeVendor(options.url);
-  if (!vend) return std::unexpected(vend.error());
 
   auto bootstrapManager = core::services::NewBootstrapManager(*store, inter, *cp, *vend);
   if (auto done = bootstrapManager->Bootstrap(options.token, options.url, options.panelCred); !done) return done;

@@ -11,6 +11,7 @@
 #include "adapters/vendors/factory.hpp"
 #include "support/https_server.hpp"
 #include "support/log_capture.hpp"
+#include "support/tcp_listener.hpp"
 #include "util/base64.hpp"
 
 namespace adapters::vendors {
@@ -369,6 +370,27 @@ TEST_F(VendorTest, BaseUrlWithOrWithoutTrailingSlashGivesTheSameRequests) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].Path, "/certificates/list");
   EXPECT_EQ(calls[1].Path, "/certificates/list");
+}
+
+// A token must never leave in clear: the URL is refused before anything is sent.
+TEST(VendorFactory, RefusesProviderUrlsThatAreNotHttpsWithAHost) {
+  ASSERT_TRUE(connector::InitHttpClient());
+  testing_support::TcpListener listener(/*hang_up=*/true);
+  const std::string peer = "127.0.0.1:" + std::to_string(listener.Port());
+  for (const std::string& url :
+       std::vector<std::string>{peer + "/api/", "http://" + peer + "/api/", "HTTP://" + peer + "/api/",
+                                "ftp://" + peer + "/", "https:///api/", "https://", "", "//" + peer + "/api/"}) {
+    SCOPED_TRACE(url);
+    auto vendor = MakeVendor(url);
+    if (vendor) {
+      (void)(*vendor)->Register("reg-SECRET-1");
+    }
+    ASSERT_FALSE(vendor);
+    EXPECT_EQ(vendor.error().text(), "refusing provider URL \"" + url + "\": it must be an https:// URL with a host");
+  }
+  EXPECT_EQ(listener.Received(), "");
+  EXPECT_TRUE(MakeVendor("HTTPS://provider.example/api/v1/externalkeelcert/user"));
+  EXPECT_TRUE(MakeVendor(KEELCERT_PROVIDER_URL));
 }
 
 TEST_F(VendorTest, DebugLogOfRegistrationAndRunHoldsNoToken) {
