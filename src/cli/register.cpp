@@ -18,6 +18,10 @@ namespace {
 // is installed only after that run succeeded.
 util::Status RunRegister(const Options& options) {
   auto inter = adapters::interactive::DefaultFactory->New();
+  // First, so that a provider URL that would carry the token in clear is refused before
+  // anything is contacted or stored.
+  auto vend = adapters::vendors::MakeVendor(options.url);
+  if (!vend) return std::unexpected(vend.error());
   auto store = adapters::storage::NewFileStorage(options.configPath);
   if (!store) return std::unexpected(store.error());
   // Registration ends in a certificate run, so it waits for no other run and is waited for.
@@ -25,8 +29,6 @@ util::Status RunRegister(const Options& options) {
   if (!lock) return std::unexpected(lock.error());
   auto cp = adapters::control_panel::DetectControlPanel();
   if (!cp) return std::unexpected(cp.error());
-  auto vend = adapters::vendors::MakeVendor(options.url);
-  if (!vend) return std::unexpected(vend.error());
 
   auto bootstrapManager = core::services::NewBootstrapManager(*store, inter, *cp, *vend);
   if (auto done = bootstrapManager->Bootstrap(options.token, options.url, options.panelCred); !done) return done;

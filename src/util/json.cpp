@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "util/text.hpp"
@@ -77,6 +78,16 @@ std::size_t SkipValue(std::string_view text, std::size_t i) {
   return i;
 }
 
+template <class J>
+Result<J> ParseNoDeeperThanMax(std::string_view text) {
+  if (NestingDepth(text) > kMaxDepth) return Fail(fmt::format("json: nested deeper than {} levels", kMaxDepth));
+  try {
+    return J::parse(text);
+  } catch (const typename J::exception& e) {
+    return Fail(e.what());
+  }
+}
+
 std::string EscapeHtml(const std::string& dumped) {
   std::string out;
   out.reserve(dumped.size());
@@ -107,13 +118,25 @@ Err TypeMismatch(const Json& value, std::string_view name, std::string_view want
       fmt::format("json: cannot unmarshal {} into field {} of type {}", value.type_name(), Quote(name), want));
 }
 
-Result<Json> Parse(std::string_view text) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::exception& e) {
-    return Fail(e.what());
+int NestingDepth(std::string_view text) {
+  int depth = 0;
+  int deepest = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      i = SkipString(text, i);
+      continue;
+    }
+    if (c == '{' || c == '[') deepest = std::max(deepest, ++depth);
+    if ((c == '}' || c == ']') && depth > 0) --depth;
+    ++i;
   }
+  return deepest;
 }
+
+Result<Json> Parse(std::string_view text) { return ParseNoDeeperThanMax<Json>(text); }
+
+Result<OrderedJson> ParseOrdered(std::string_view text) { return ParseNoDeeperThanMax<OrderedJson>(text); }
 
 const Json* FindMember(const Json& object, std::string_view name) {
   if (!object.is_object()) return nullptr;
@@ -167,8 +190,13 @@ Status ReadStringList(const Json& object, std::string_view name, std::optional<s
   if (!value->is_array()) return std::unexpected(TypeMismatch(*value, name, "[]string"));
   std::vector<std::string> items;
   for (const Json& item : *value) {
-    if (!item.is_string()) return std::unexpected(TypeMismatch(item, name, "string"));
-    items.push_back(item.get<std::string>());
+    if (item.is_null()) {
+      items.emplace_back();
+    } else if (item.is_string()) {
+      items.push_back(item.get<std::string>());
+    } else {
+      return std::unexpected(TypeMismatch(item, name, "string"));
+    }
   }
   out = std::move(items);
   return {};

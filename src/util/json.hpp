@@ -21,7 +21,17 @@ namespace util::json {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
+// Parse refuses text nested deeper than this: dumping, copying and comparing a parsed value
+// recurse once per level, so an answer must not choose how deep that goes.
+inline constexpr int kMaxDepth = 64;
+
+// Nesting depth of the arrays and objects in `text`, counted without recursion; text that is
+// not JSON gets the depth of its brackets outside strings.
+int NestingDepth(std::string_view text);
+
 Result<Json> Parse(std::string_view text);
+// As Parse, keeping members in the order of the text.
+Result<OrderedJson> ParseOrdered(std::string_view text);
 
 // Null when `object` is not an object or has no such member.
 const Json* FindMember(const Json& object, std::string_view name);
@@ -30,7 +40,8 @@ Status ReadString(const Json& object, std::string_view name, std::string& out);
 Status ReadInt(const Json& object, std::string_view name, std::int64_t& out);
 Status ReadBool(const Json& object, std::string_view name, bool& out);
 Status ReadInstant(const Json& object, std::string_view name, Instant& out);
-// A missing or null member leaves `out` absent; `[]` gives an empty list.
+// A missing or null member leaves `out` absent; `[]` gives an empty list; a null element is
+// an empty text.
 Status ReadStringList(const Json& object, std::string_view name, std::optional<std::vector<std::string>>& out);
 // Keeps "missing" (absent) apart from JSON null (a null value).
 std::optional<Json> ReadRaw(const Json& object, std::string_view name);

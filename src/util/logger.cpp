@@ -19,6 +19,8 @@ namespace {
 
 constinit Logger g_logger;
 
+constexpr off_t kRotateAtBytes = off_t{10} << 20;
+
 bool IsBareLogText(std::string_view text) {
   for (unsigned char c : text) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -37,10 +39,20 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
+int OpenForAppend(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+}
+
 void AppendToFile(const std::string& path, std::string_view line) {
   const std::string dir = std::filesystem::path(path).parent_path().string();
   if (!dir.empty()) (void)GlobalFs().MkdirAll(dir, 0777);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = OpenForAppend(path);
+  // The hourly job appends for as long as the account exists; one older file is kept.
+  if (struct stat st{}; fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= kRotateAtBytes) {
+    ::close(fd);
+    (void)::rename(path.c_str(), (path + ".1").c_str());
+    fd = OpenForAppend(path);
+  }
   if (fd < 0) {
     const std::string complaint = fmt::format("Failed to fire hook: open {}: {}\n", path, std::strerror(errno));
     WriteAll(STDERR_FILENO, complaint);

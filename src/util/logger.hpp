@@ -26,7 +26,8 @@ class Logger {
 
   void SetLevel(Level level);
   void DiscardOutput();
-  // Each entry opens the file for appending, writes one line and closes it again.
+  // Each entry opens the file for appending, writes one line and closes it again. A file
+  // that reached 10 MiB is first renamed to `path` + ".1", replacing the older one.
   void AddFileHook(std::string path);
   void Log(Level level, std::string_view message);
 

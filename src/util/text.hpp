@@ -17,6 +17,11 @@ std::vector<std::string> Split(std::string_view text, char separator);
 // Double-quoted with backslash escapes for quotes, backslashes, control characters and
 // bytes that are not UTF-8; printable UTF-8 stays as it is.
 std::string Quote(std::string_view text);
+// How much of a reply body a log line or error text shows.
+inline constexpr std::size_t kBodyShownLimit = 8 * 1024;
+// `text` when it fits in `limit` bytes; otherwise its first `limit` bytes (a UTF-8 sequence is
+// not split) followed by "... (N bytes)" with the whole size.
+std::string Clip(std::string_view text, std::size_t limit = kBodyShownLimit);
 // Decodes one UTF-8 sequence at `pos`: its length, or 0 when it is not well formed.
 std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& rune);
 

@@ -128,6 +128,8 @@ HttpsServer::HttpsServer(bool trust_ca) {
 }
 
 HttpsServer::~HttpsServer() {
+  // Handlers still hanging must return before the server can stop.
+  *stopping_ = true;
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -141,6 +143,10 @@ void HttpsServer::Start() {
     Check(std::chrono::steady_clock::now() < deadline, "listen");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+void HttpsServer::HangUntilStopped() const {
+  while (!Stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 std::string HttpsServer::BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }

@@ -44,11 +44,15 @@ class HttpsServer {
   const std::string& CaFile() const { return ca_file_; }
   // TCP connections accepted so far.
   int AcceptedConnections() const { return accepted_->load(); }
+  // For handlers that never answer: returns once the server is being torn down.
+  void HangUntilStopped() const;
+  bool Stopping() const { return stopping_->load(); }
 
  private:
   TempDir dir_;
   std::string ca_file_;
   std::shared_ptr<std::atomic<int>> accepted_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<httplib::SSLServer> server_;
   std::optional<ScopedEnv> trust_;
   std::optional<ScopedEnv> no_proxy_;

@@ -31,6 +31,9 @@ TEST(JsonRead, NullAndMissingLeaveTheFieldAlone) {
   ASSERT_TRUE(ReadStringList(Doc(R"({"l":[]})"), "l", list));
   ASSERT_TRUE(list.has_value());
   EXPECT_TRUE(list->empty());
+
+  ASSERT_TRUE(ReadStringList(Doc(R"({"l":[null,"a",null]})"), "l", list));
+  EXPECT_EQ(list, (std::vector<std::string>{"", "a", ""}));
 }
 
 TEST(JsonRead, WrongTypesFailTheDecode) {
@@ -103,6 +106,40 @@ TEST(JsonRead, OptionalTextAndMaps) {
   ASSERT_TRUE(ReadStringMap(Doc(R"({"m":{"a":"x"}})"), "m", texts));
   EXPECT_EQ(texts.at("a"), "x");
   EXPECT_FALSE(ReadStringMap(Doc(R"({"m":{"a":1}})"), "m", texts));
+}
+
+std::string Nested(int depth, std::string_view inner = "") {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += i % 2 == 0 ? R"({"a":)" : "[";
+  text += inner.empty() ? "1" : inner;
+  for (int i = depth - 1; i >= 0; --i) text += i % 2 == 0 ? "}" : "]";
+  return text;
+}
+
+TEST(JsonParse, RefusesNestingBeyondTheLimitBeforeAnythingWalksIt) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool parses;
+  } cases[] = {
+      {"at the limit", Nested(kMaxDepth), true},
+      {"one level more", Nested(kMaxDepth + 1), false},
+      {"hostile depth", std::string(200'000, '[') + std::string(200'000, ']'), false},
+      {"hostile depth, unterminated", std::string(200'000, '{'), false},
+      {"brackets inside strings do not count", Nested(2, R"(")" + std::string(500, '[') + R"(")"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = Parse(c.text);
+    auto ordered = ParseOrdered(c.text);
+    EXPECT_EQ(parsed.has_value(), c.parses);
+    EXPECT_EQ(ordered.has_value(), c.parses);
+    if (c.parses) {
+      EXPECT_EQ(DumpHtmlSafe(*parsed), c.text);
+    } else {
+      EXPECT_EQ(parsed.error().text(), "json: nested deeper than 64 levels");
+    }
+  }
 }
 
 TEST(JsonWrite, EscapesHtmlCharactersAndReplacesInvalidUtf8) {

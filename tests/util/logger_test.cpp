@@ -1,6 +1,11 @@
 #include "util/logger.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/temp_dir.hpp"
 
 namespace util {
 namespace {
@@ -30,6 +35,26 @@ TEST(LogFileLine, NamesEveryLevelInLowerCaseAndUsesZForUtc) {
   EXPECT_EQ(FormatLogFileLine(at, Level::Warning, "w"), "time=\"1970-01-01T00:00:00Z\" level=warning msg=w\n");
   EXPECT_EQ(FormatLogFileLine(at, Level::Fatal, "f"), "time=\"1970-01-01T00:00:00Z\" level=fatal msg=f\n");
   EXPECT_EQ(FormatLogFileLine(at, Level::Panic, "p"), "time=\"1970-01-01T00:00:00Z\" level=panic msg=p\n");
+}
+
+// The hourly job appends to the same file for as long as the account exists.
+TEST(LogFile, RotatesToOneOlderFileAtTenMebibytes) {
+  testing_support::TempDir dir;
+  const std::string path = dir / "debug.log";
+  testing_support::WriteFile(path + ".1", "oldest\n");
+  testing_support::WriteFile(path, "small\n");
+  Logger logger;
+  logger.DiscardOutput();
+  logger.AddFileHook(path);
+  logger.Log(Level::Info, "second");
+  EXPECT_EQ(testing_support::ReadFile(path + ".1"), "oldest\n");
+  EXPECT_NE(testing_support::ReadFile(path).find("small\n"), std::string::npos);
+
+  ASSERT_EQ(::truncate(path.c_str(), off_t{10} << 20), 0);
+  logger.Log(Level::Info, "fresh");
+  EXPECT_EQ(std::filesystem::file_size(path + ".1"), std::uintmax_t{10} << 20);
+  const std::string fresh = testing_support::ReadFile(path);
+  EXPECT_EQ(fresh.substr(fresh.find(" level=")), " level=info msg=fresh\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 
 #include "adapters/connector/request.hpp"
@@ -15,7 +16,6 @@
 namespace adapters::connector {
 namespace {
 
-constexpr long kConnectTimeoutMs = 30'000;
 constexpr long kContinueTimeoutMs = 1'000;
 constexpr long kKeepAliveSeconds = 30;
 constexpr long kIdleSeconds = 90;
@@ -27,22 +27,110 @@ struct SlistDeleter {
 };
 using HeaderSlist = std::unique_ptr<curl_slist, SlistDeleter>;
 
+// One exchange as the transfer callbacks see it.
+struct Exchange {
+  CURL* handle = nullptr;
+  const Limits& limits;
+  // Where the request went; redirects must stay there.
+  std::optional<Origin> origin{};
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  Reply reply{};
+  int block_status = 0;
+  std::optional<std::chrono::steady_clock::time_point> handshake_start{};
+  // Why a callback stopped the transfer.
+  std::string refusal{};
+};
+
+std::string Seconds(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return fmt::format("{} s", limit.count() / 1000);
+  return fmt::format("{} ms", limit.count());
+}
+
+std::string Bytes(std::size_t limit) {
+  if (limit % (1 << 20) == 0) return fmt::format("{} MiB", limit >> 20);
+  return fmt::format("{} bytes", limit);
+}
+
+std::string TooLarge(const Limits& limits) {
+  return "answer refused: larger than the limit of " + Bytes(limits.MaxBody);
+}
+
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Reply*>(user)->Body.append(data, size * count);
+  auto* exchange = static_cast<Exchange*>(user);
+  if (size * count > exchange->limits.MaxBody - exchange->reply.Body.size()) {
+    exchange->refusal = TooLarge(exchange->limits);
+    return 0;
+  }
+  exchange->reply.Body.append(data, size * count);
   return size * count;
+}
+
+// A redirect is followed only to where the request went: another host could answer in the
+// provider's name, and plain http would carry the next request in clear.
+bool RedirectAllowed(Exchange& exchange, std::string_view location) {
+  char* current = nullptr;
+  curl_easy_getinfo(exchange.handle, CURLINFO_EFFECTIVE_URL, &current);
+  const auto target = ResolveUrl(current != nullptr ? current : "", location);
+  if (target && exchange.origin && OriginOf(*target) == exchange.origin) return true;
+  exchange.refusal = fmt::format("redirect to {} refused: only the same scheme, host and port are followed",
+                                 UrlForLog(target.value_or(std::string(location))));
+  return false;
 }
 
 // Keeps only the header block of the last reply: redirects and interim replies each start
 // a new block with their status line.
 std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* reply = static_cast<Reply*>(user);
+  auto* exchange = static_cast<Exchange*>(user);
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
-    reply->Headers.Clear();
+    exchange->reply.Headers.Clear();
+    const std::size_t code = line.find(' ');
+    exchange->block_status =
+        code == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(code + 1, 3)).c_str());
   } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-    reply->Headers.Add(std::string(line.substr(0, colon)), util::TrimSpace(line.substr(colon + 1)));
+    const std::string value = util::TrimSpace(line.substr(colon + 1));
+    const std::string_view name = line.substr(0, colon);
+    if (exchange->block_status / 100 == 3 && util::EqualsIgnoreCase(name, "Location") &&
+        !RedirectAllowed(*exchange, value)) {
+      return 0;
+    }
+    exchange->reply.Headers.Add(std::string(name), value);
   }
   return size * count;
+}
+
+// Called when a new TLS session is set up, right after the TCP connection stood.
+CURLcode NoteHandshakeStart(CURL*, void*, void* user) {
+  static_cast<Exchange*>(user)->handshake_start = std::chrono::steady_clock::now();
+  return CURLE_OK;
+}
+
+// The library's connect limit covers TCP and TLS together; the handshake gets its own
+// shorter one. Called about once a second, and whenever data moves.
+int WatchHandshake(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* exchange = static_cast<Exchange*>(user);
+  if (!exchange->handshake_start) return 0;
+  curl_off_t done = 0;
+  curl_easy_getinfo(exchange->handle, CURLINFO_APPCONNECT_TIME_T, &done);
+  if (done != 0) {
+    exchange->handshake_start.reset();
+    return 0;
+  }
+  if (std::chrono::steady_clock::now() - *exchange->handshake_start < exchange->limits.TlsHandshake) return 0;
+  exchange->refusal = "TLS handshake timed out after " + Seconds(exchange->limits.TlsHandshake);
+  return 1;
+}
+
+// What went wrong, for the error text: never the library's bare code when we know better.
+std::string FailureDetail(const Exchange& exchange, CURLcode code, const char* library_text) {
+  if (!exchange.refusal.empty()) return exchange.refusal;
+  if (code == CURLE_FILESIZE_EXCEEDED) return TooLarge(exchange.limits);
+  if (code == CURLE_OPERATION_TIMEDOUT) {
+    if (std::chrono::steady_clock::now() - exchange.start >= exchange.limits.Exchange)
+      return "timed out after " + Seconds(exchange.limits.Exchange);
+    return "connection timed out after " + Seconds(exchange.limits.Connect);
+  }
+  return library_text;
 }
 
 util::Result<HeaderSlist> HeaderLines(const std::map<std::string, std::string>& fields) {
@@ -99,8 +187,6 @@ Connector::Connector(bool verify_tls) : transfer_(std::make_unique<Transfer>()) 
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, verify_tls ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, verify_tls ? 2L : 0L);
   util::UseTrustRootsFromEnvironment(h);
-  // The connect limit covers the TLS handshake too; the whole exchange has no limit.
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, kContinueTimeoutMs);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
@@ -109,14 +195,18 @@ Connector::Connector(bool verify_tls) : transfer_(std::make_unique<Transfer>()) 
   curl_easy_setopt(h, CURLOPT_MAXCONNECTS, kMaxIdleConnections);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Every peer speaks TLS: credentials go out with every request.
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   // Proxies come from the usual environment variables, which the library reads by itself.
   curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(h, CURLOPT_USERAGENT, "keelcert-agent");
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectBody);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CollectHeader);
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, NoteHandshakeStart);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, WatchHandshake);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 }
 
 Connector::~Connector() = default;
@@ -150,6 +240,16 @@ Connector& Connector::SetBasicAuth(const std::string& user, const std::string& p
 
 Connector& Connector::SetHeader(const std::string& name, const std::string& value) {
   headers_[CanonicalHeaderKey(name)] = value;
+  return *this;
+}
+
+Connector& Connector::SetLimits(const Limits& limits) {
+  limits_ = limits;
+  return *this;
+}
+
+Connector& Connector::BypassProxy() {
+  bypass_proxy_ = true;
   return *this;
 }
 
@@ -191,20 +291,29 @@ util::Result<Reply> Connector::Send(const std::string& method, const std::string
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 
-  Reply reply;
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &reply);
+  Exchange exchange{.handle = h, .limits = limits_, .origin = OriginOf(full_url)};
+  // A proxy would see the loopback peer's credentials, and the panel's TLS is not verified.
+  const bool direct = bypass_proxy_ || (exchange.origin && IsLoopback(*exchange.origin));
+  curl_easy_setopt(h, CURLOPT_PROXY, direct ? "" : nullptr);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.Connect.count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.Exchange.count()));
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.MaxBody));
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &exchange);
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &exchange);
   transfer_->error[0] = '\0';
   const CURLcode code = curl_easy_perform(h);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   if (code != CURLE_OK) {
-    const char* detail = transfer_->error[0] != '\0' ? transfer_->error : curl_easy_strerror(code);
-    return util::Fail(fmt::format("{} \"{}\": {}", Operation(method), UrlForLog(full_url), detail));
+    const char* library_text = transfer_->error[0] != '\0' ? transfer_->error : curl_easy_strerror(code);
+    return util::Fail(fmt::format("{} \"{}\": {}", Operation(method), UrlForLog(full_url),
+                                  FailureDetail(exchange, code, library_text)));
   }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  reply.Status = static_cast<int>(status);
-  return reply;
+  exchange.reply.Status = static_cast<int>(status);
+  return std::move(exchange.reply);
 }
 
 std::shared_ptr<Connector> NewHTTPConnector(bool verifyTLS) { return std::make_shared<Connector>(verifyTLS); }

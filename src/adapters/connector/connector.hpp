@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +16,18 @@ namespace adapters::connector {
 // Global set-up of the HTTP client library; call once at start-up, before any Connector
 // exists and while the process has a single thread.
 util::Status InitHttpClient();
+
+// How long one exchange may take, and how large an answer may be. A peer that accepts and
+// never answers, or trickles its answer, must not keep an unattended run alive for ever.
+struct Limits {
+  std::chrono::milliseconds Connect{30'000};
+  // From the established TCP connection to the end of the TLS handshake.
+  std::chrono::milliseconds TlsHandshake{10'000};
+  // The whole exchange, redirects included.
+  std::chrono::milliseconds Exchange{60'000};
+  // Larger answers are refused while they arrive.
+  std::size_t MaxBody = std::size_t{4} << 20;
+};
 
 // An HTTP client bound to one base URL. It keeps one transfer handle for its whole life, so
 // connections (one per host), TLS sessions and cookies carry over from request to request.
@@ -34,9 +48,13 @@ class Connector : public core::ports::Requester {
   Connector& SetBasicAuth(const std::string& user, const std::string& password) override;
   // The name is put into canonical form; the value replaces earlier ones.
   Connector& SetHeader(const std::string& name, const std::string& value) override;
+  Connector& SetLimits(const Limits& limits);
+  // Never use a proxy, whatever the environment names. Loopback is never proxied anyway.
+  Connector& BypassProxy();
 
   // Sends one request with the client's settings and `scheme` for the token; `url` is
-  // absolute or relative to the base URL.
+  // absolute or relative to the base URL. Redirects are followed only within the same
+  // scheme, host and port.
   util::Result<Reply> Send(const std::string& method, const std::string& url, const std::optional<std::string>& body,
                            const std::string& scheme);
 
@@ -57,6 +75,8 @@ class Connector : public core::ports::Requester {
   std::optional<Basic> basic_;
   std::string token_;
   std::string scheme_ = "Bearer";
+  Limits limits_{};
+  bool bypass_proxy_ = false;
 };
 
 std::shared_ptr<Connector> NewHTTPConnector(bool verifyTLS);

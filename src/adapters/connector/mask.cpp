@@ -83,10 +83,12 @@ std::string MaskPemKeys(std::string_view text) {
 }  // namespace
 
 std::string MaskSecrets(std::string_view body) {
-  OrderedJson parsed = OrderedJson::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return MaskPemKeys(body);
-  if (!MaskJson(parsed)) return std::string(body);
-  return util::json::DumpHtmlSafe(parsed);
+  // Too deep to read safely, so there is no telling which of its values are secrets.
+  if (util::json::NestingDepth(body) > util::json::kMaxDepth) return kMasked;
+  auto parsed = util::json::ParseOrdered(body);
+  if (!parsed) return MaskPemKeys(body);
+  if (!MaskJson(*parsed)) return std::string(body);
+  return util::json::DumpHtmlSafe(*parsed);
 }
 
 }  // namespace adapters::connector

@@ -4,6 +4,7 @@
 #include "adapters/connector/mask.hpp"
 #include "adapters/connector/url.hpp"
 #include "util/logger.hpp"
+#include "util/text.hpp"
 
 namespace adapters::connector {
 
@@ -12,7 +13,8 @@ util::Result<std::shared_ptr<core::ports::Response>> Request::Execute(const std:
   util::log::Debugf("Request: {} {}", method, UrlForLog(url));
   std::string body_text;
   auto outcome = Exchange(method, url, body_text);
-  util::log::Debugf("Response: {}", MaskSecrets(body_text));
+  // Masked whole first: a clipped JSON text could no longer be read to find its secrets.
+  util::log::Debugf("Response: {}", util::Clip(MaskSecrets(body_text)));
   return outcome;
 }
 

@@ -16,7 +16,8 @@ class Request : public core::ports::Request {
  public:
   Request(Connector& client, std::string scheme) : client_(client), scheme_(std::move(scheme)) {}
 
-  // Writes the two debug lines "Request: ..." (no query) and "Response: ..." (secrets masked).
+  // Writes the two debug lines "Request: ..." (no query) and "Response: ..." (secrets masked,
+  // long bodies clipped).
   util::Result<std::shared_ptr<core::ports::Response>> Execute(const std::string& method,
                                                                const std::string& url) override;
   util::Result<std::shared_ptr<core::ports::Response>> Get(const std::string& url) override;

@@ -8,8 +8,8 @@
 
 namespace adapters::vendors {
 
-// The provider adapter for the provider at `url` (trailing "/" removed, nothing else checked);
-// its TLS certificate is always verified. Never fails.
+// The provider adapter for the provider at `url` (trailing "/" removed); its TLS certificate is
+// always verified. Fails, before anything is sent, unless `url` is https:// with a host.
 util::Result<std::shared_ptr<core::ports::Vendor>> MakeVendor(const std::string& url);
 
 }  // namespace adapters::vendors

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <iostream>
 #include <mutex>
+#include <thread>
 
 #include "adapters/connector/authorizers/bearer_authorizer.hpp"
 #include "support/https_server.hpp"
 #include "support/log_capture.hpp"
+#include "support/tcp_listener.hpp"
 #include "util/is_success.hpp"
 #include "util/json.hpp"
 
@@ -34,6 +36,12 @@ struct TextRecord : core::ports::JsonRecord {
     return util::json::ReadString(*parsed, "text", Text);
   }
 };
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kHuge = 50'000'000;
+constexpr std::size_t kLong = 3 << 20;
+const std::string kChunk(64 * 1024, 'x');
 
 struct Seen {
   std::string Method;
@@ -71,6 +79,33 @@ class ConnectorTest : public ::testing::Test {
     });
     server_.Routes().Get("/home", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.get_header_value("Cookie"), "text/plain");
+    });
+    server_.Routes().Get("/hang", [this](const httplib::Request&, httplib::Response&) { server_.HangUntilStopped(); });
+    server_.Routes().Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [this](std::size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return !server_.Stopping() && sink.write("x", 1);
+      });
+    });
+    // 50 MB, with and without a length announced up front.
+    server_.Routes().Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(kHuge, "application/json", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+        return sink.write(kChunk.data(), kChunk.size());
+      });
+    });
+    server_.Routes().Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/json", [](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= kHuge) sink.done();
+        return offset >= kHuge || sink.write(kChunk.data(), kChunk.size());
+      });
+    });
+    server_.Routes().Get("/long", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content(std::string(kLong, 'b'), "text/plain");
+    });
+    server_.Routes().Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = 307;
+      res.set_header("Location", req.get_param_value("to"));
     });
     server_.Routes().Get(".*", record);
     server_.Routes().Post(".*", record);
@@ -331,6 +366,109 @@ TEST_F(ConnectorTest, DebugLinesCarryNeitherQueryNorSecretsOfTheReply) {
        {"acc-SECRET-1", "pw-SECRET-2", "KEY-SECRET-3", "MIIBVgIBADANBgkqhkiG9w0BAQEFAASCAUAwggE8"}) {
     EXPECT_THAT(text, Not(HasSubstr(secret)));
   }
+}
+
+TEST_F(ConnectorTest, GivesUpOnAPeerThatNeverFinishes) {
+  testing_support::TcpListener silent;
+  const std::string silent_url = "https://127.0.0.1:" + std::to_string(silent.Port()) + "/certificates/list";
+  struct Case {
+    const char* name;
+    std::string url;
+    Limits limits;
+    std::string expected;
+  } cases[] = {
+      {"accepts and never speaks TLS",
+       silent_url,
+       {.TlsHandshake = 1s},
+       silent_url + "\": TLS handshake timed out after 1 s"},
+      {"never answers",
+       server_.BaseUrl() + "/hang",
+       {.Exchange = 1s},
+       server_.BaseUrl() + "/hang\": timed out after 1 s"},
+      {"trickles a byte a second",
+       server_.BaseUrl() + "/trickle",
+       {.Exchange = 2s},
+       server_.BaseUrl() + "/trickle\": timed out after 2 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto client = Client();
+    client->SetLimits(c.limits);
+    auto outcome = client->NewRequest()->Get(c.url + "?token=abc");
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text(), "Get \"" + c.expected);
+  }
+}
+
+TEST_F(ConnectorTest, RefusesAnAnswerOverTheSizeLimitWhileItArrives) {
+  for (const std::string path : {"/big", "/big-chunked"}) {
+    SCOPED_TRACE(path);
+    auto outcome = Client()->NewRequest()->Get(path);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text(),
+              "Get \"" + server_.BaseUrl() + path + "\": answer refused: larger than the limit of 4 MiB");
+  }
+}
+
+TEST_F(ConnectorTest, LogLineAndFailureShowOnlyTheStartOfALongBody) {
+  testing_support::LogCapture log;
+  const std::string shown = std::string(8192, 'b') + "... (" + std::to_string(kLong) + " bytes)";
+  auto outcome = Client()->NewRequest()->Get("/long");
+  auto judged = util::IsSuccess(outcome);
+  ASSERT_FALSE(judged);
+  EXPECT_EQ(judged.error().text(), "request failed: " + shown);
+  EXPECT_THAT(log.Entries(),
+              ::testing::Contains(testing_support::LogCapture::Entry(util::Level::Debug, "Response: " + shown)));
+  EXPECT_LT(log.Text().size(), 3 * shown.size());
+}
+
+TEST_F(ConnectorTest, FollowsNoRedirectAwayFromTheOrigin) {
+  HttpsServer other(/*trust_ca=*/false);
+  other.Routes().Get(".*",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_content("other", "text/plain"); });
+  other.Start();
+  const std::string port = std::to_string(server_.Port());
+  struct Case {
+    const char* name;
+    std::string location;
+    std::string shown;
+  } cases[] = {
+      {"another port", other.BaseUrl() + "/x?secret=1", other.BaseUrl() + "/x"},
+      {"another host", "https://localhost:" + port + "/x?secret=1", "https://localhost:" + port + "/x"},
+      {"plain http", "http://127.0.0.1:" + port + "/x?secret=1", "http://127.0.0.1:" + port + "/x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto outcome = Client()->NewRequest()->Get("/redirect?to=" + httplib::detail::encode_query_param(c.location));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text(), "Get \"" + server_.BaseUrl() + "/redirect\": redirect to " + c.shown +
+                                          " refused: only the same scheme, host and port are followed");
+  }
+  EXPECT_EQ(other.AcceptedConnections(), 0);
+}
+
+TEST_F(ConnectorTest, NeverSendsALoopbackRequestThroughAProxy) {
+  testing_support::TcpListener proxy(/*hang_up=*/true);
+  testing_support::ScopedEnv via_proxy("https_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
+  testing_support::ScopedEnv no_exceptions("no_proxy", "");
+  testing_support::ScopedEnv no_exceptions_upper("NO_PROXY", "");
+  for (const std::string& url :
+       {server_.BaseUrl() + "/direct", "https://localhost:" + std::to_string(server_.Port()) + "/direct"}) {
+    SCOPED_TRACE(url);
+    auto judged = util::IsSuccess(Client()->NewRequest()->Get(url));
+    EXPECT_TRUE(judged) << judged.error().text();
+  }
+  EXPECT_EQ(proxy.Received(), "");
+
+  // Elsewhere the proxy is used, unless the client bypasses proxies altogether.
+  auto bypassing = NewHTTPConnector(true);
+  bypassing->SetLimits({.Exchange = 2s}).BypassProxy();
+  EXPECT_FALSE(bypassing->NewRequest()->Get("https://agent-test.invalid/x"));
+  EXPECT_EQ(proxy.Received(), "");
+  auto proxied = NewHTTPConnector(true);
+  proxied->SetLimits({.Exchange = 2s});
+  EXPECT_FALSE(proxied->NewRequest()->Get("https://agent-test.invalid/x"));
+  EXPECT_THAT(proxy.Received(), StartsWith("CONNECT agent-test.invalid:443 "));
 }
 
 // Runs without trusting the test CA.

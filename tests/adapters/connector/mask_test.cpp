@@ -38,5 +38,12 @@ TEST(MaskSecrets, MasksCredentialsAndKeyMaterialOnly) {
   }
 }
 
+TEST(MaskSecrets, HidesWholeAnAnswerTooDeepToRead) {
+  const std::string deep =
+      R"({"accessToken":"acc-1","x":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}";
+  EXPECT_EQ(MaskSecrets(deep), "[masked]");
+  EXPECT_EQ(MaskSecrets(std::string(200'000, '{')), "[masked]");
+}
+
 }  // namespace
 }  // namespace adapters::connector

@@ -11,6 +11,7 @@
 #include "adapters/vendors/factory.hpp"
 #include "support/https_server.hpp"
 #include "support/log_capture.hpp"
+#include "support/tcp_listener.hpp"
 #include "util/base64.hpp"
 
 namespace adapters::vendors {
@@ -202,6 +203,23 @@ TEST_F(VendorTest, StatusFailuresCarryTheirTexts) {
   }
 }
 
+TEST_F(VendorTest, AnswerNestedBeyondReasonIsAFailureOfTheCall) {
+  const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
+  testing_support::LogCapture log;
+  Script("/certificates/list", {200, deep});
+  auto listed = vendor_->FilterDomainsWithCertificates({"a.example"});
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error().text(),
+            "failed to list certificates: request execution failed: json: nested deeper than 64 levels");
+
+  answers_.clear();
+  Script("/certificates/list", {500, deep});
+  auto status = vendor_->CheckCertificateStatus("a.example");
+  ASSERT_FALSE(status);
+  EXPECT_THAT(status.error().text(), StartsWith("failed to get certificate: request failed: [[[["));
+  EXPECT_THAT(log.Text(), Not(HasSubstr("[[[[")));
+}
+
 TEST_F(VendorTest, BulkStatusStopsAtTheFirstFailure) {
   Script("/certificates/list", {200, R"({"total":1,"items":[{"state":"Awaiting CSR"}]})"});
   Script("/certificates/list", {500, "boom"});
@@ -225,6 +243,29 @@ TEST_F(VendorTest, FilterKeepsProviderOrderExactNamesAndSendsNoBody) {
   domains = vendor_->FilterDomainsWithCertificates({"a.example"});
   ASSERT_TRUE(domains);
   EXPECT_TRUE(domains->empty());
+}
+
+TEST_F(VendorTest, NullElementsOfListsAreEmptyValuesThatMatchNothing) {
+  Script("/certificates/list",
+         {200, R"({"total":3,"items":[null,{"domains":[null,"a.example",null]},{"domains":[null]}]})"});
+  auto domains = vendor_->FilterDomainsWithCertificates({"", "a.example", "b.example"});
+  ASSERT_TRUE(domains) << domains.error().text();
+  EXPECT_THAT(*domains, ElementsAre("a.example"));
+
+  auto status = vendor_->CheckCertificateStatus("a.example");
+  ASSERT_TRUE(status) << status.error().text();
+  EXPECT_EQ((*status)->Id, "");
+  EXPECT_EQ((*status)->State, "Order Failed");
+  EXPECT_TRUE((*status)->Domains && (*status)->Domains->empty());
+
+  Script("/certificates/listChallenges",
+         {200, R"({"total":2,"items":[null,{"method":"HTTP","meta":{"filePath":"f","content":"c"}}]})"});
+  auto challenges = vendor_->RequestCertificateActivationCodes(kCertId);
+  ASSERT_TRUE(challenges) << challenges.error().text();
+  ASSERT_EQ(challenges->size(), 2u);
+  EXPECT_EQ((*challenges)[0]->Method, "");
+  EXPECT_EQ((*challenges)[0]->Label, "");
+  EXPECT_EQ((*challenges)[1]->Code, "c");
 }
 
 TEST_F(VendorTest, ChallengesAreListedForTheCertificateAndMapped) {
@@ -329,6 +370,27 @@ TEST_F(VendorTest, BaseUrlWithOrWithoutTrailingSlashGivesTheSameRequests) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].Path, "/certificates/list");
   EXPECT_EQ(calls[1].Path, "/certificates/list");
+}
+
+// A token must never leave in clear: the URL is refused before anything is sent.
+TEST(VendorFactory, RefusesProviderUrlsThatAreNotHttpsWithAHost) {
+  ASSERT_TRUE(connector::InitHttpClient());
+  testing_support::TcpListener listener(/*hang_up=*/true);
+  const std::string peer = "127.0.0.1:" + std::to_string(listener.Port());
+  for (const std::string& url :
+       std::vector<std::string>{peer + "/api/", "http://" + peer + "/api/", "HTTP://" + peer + "/api/",
+                                "ftp://" + peer + "/", "https:///api/", "https://", "", "//" + peer + "/api/"}) {
+    SCOPED_TRACE(url);
+    auto vendor = MakeVendor(url);
+    if (vendor) {
+      (void)(*vendor)->Register("reg-SECRET-1");
+    }
+    ASSERT_FALSE(vendor);
+    EXPECT_EQ(vendor.error().text(), "refusing provider URL \"" + url + "\": it must be an https:// URL with a host");
+  }
+  EXPECT_EQ(listener.Received(), "");
+  EXPECT_TRUE(MakeVendor("HTTPS://provider.example/api/v1/externalkeelcert/user"));
+  EXPECT_TRUE(MakeVendor(KEELCERT_PROVIDER_URL));
 }
 
 TEST_F(VendorTest, DebugLogOfRegistrationAndRunHoldsNoToken) {

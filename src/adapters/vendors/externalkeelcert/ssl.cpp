@@ -94,6 +94,8 @@ util::Result<std::vector<std::string>> Vendor::FilterDomainsWithCertificates(con
   for (const api::CertificateModel& item : *answer.Items) {
     if (!item.Domains) continue;
     for (const std::string& domain : *item.Domains) {
+      // An empty name (a null in the answer) names no domain, whatever the panel listed.
+      if (domain.empty()) continue;
       if (wanted.contains(domain) && taken.insert(domain).second) matched.push_back(domain);
     }
   }

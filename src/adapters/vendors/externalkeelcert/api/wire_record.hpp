@@ -48,7 +48,7 @@ util::Status ReadOptionalString(const Json& object, std::string_view name, std::
 // A member that must be an object, read into `out`.
 util::Status ReadRecord(const Json& object, std::string_view name, ReceivedRecord& out);
 
-// A member that must be an array of objects.
+// A member that must be an array of objects; a null element is an empty record.
 template <class Record>
 util::Status ReadRecordList(const Json& object, std::string_view name, std::optional<std::vector<Record>>& out) {
   const Json* value = util::json::FindMember(object, name);
@@ -56,8 +56,10 @@ util::Status ReadRecordList(const Json& object, std::string_view name, std::opti
   if (!value->is_array()) return std::unexpected(util::json::TypeMismatch(*value, name, "array"));
   std::vector<Record> records;
   for (const Json& item : *value) {
+    Record& record = records.emplace_back();
+    if (item.is_null()) continue;
     if (!item.is_object()) return std::unexpected(util::json::TypeMismatch(item, name, "object"));
-    if (auto read = records.emplace_back().FromJson(item); !read) return read;
+    if (auto read = record.FromJson(item); !read) return read;
   }
   out = std::move(records);
   return {};

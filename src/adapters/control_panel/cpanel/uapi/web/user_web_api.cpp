@@ -5,6 +5,17 @@
 #include "util/user.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::web {
+namespace {
+
+// The panel's TLS is not verified and its requests carry the account's credential: nothing
+// may stand between the agent and the loopback address.
+std::shared_ptr<connector::Connector> DirectClient() {
+  auto client = connector::NewHTTPConnector(false);
+  client->BypassProxy();
+  return client;
+}
+
+}  // namespace
 
 std::shared_ptr<UserWebAPI> UserWebAPI::New(const std::string& credentials, const std::string& address) {
   std::optional<std::string> username;
@@ -13,7 +24,7 @@ std::shared_ptr<UserWebAPI> UserWebAPI::New(const std::string& credentials, cons
 }
 
 UserWebAPI::UserWebAPI(const std::string& credentials, std::optional<std::string> username, std::string address)
-    : apiClient(connector::NewHTTPConnector(false)), username(std::move(username)), address(std::move(address)) {
+    : apiClient(DirectClient()), username(std::move(username)), address(std::move(address)) {
   // Only a base for relative URLs, and every URL sent is absolute.
   apiClient->SetBaseURL(this->address);
   if (!this->username) return;
