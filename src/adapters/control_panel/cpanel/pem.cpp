@@ -28,6 +28,12 @@ struct BioFree {
 };
 using BioPtr = std::unique_ptr<BIO, BioFree>;
 
+struct OpensslFree {
+  void operator()(void* memory) const { OPENSSL_free(memory); }
+};
+template <class T>
+using OpensslPtr = std::unique_ptr<T, OpensslFree>;
+
 struct Block {
   std::string label;
   std::string pem;
@@ -43,6 +49,12 @@ util::Result<std::string> Encode(const char* label, const char* header, const un
   char* text = nullptr;
   const long size = BIO_get_mem_data(out.get(), &text);
   return std::string(text, static_cast<std::size_t>(size));
+}
+
+// Only a legacy encrypted key carries headers, and they begin with Proc-Type. Anything else in
+// the header place is body text cut off by a blank line, and would go out mangled.
+bool HeaderFits(std::string_view label, std::string_view header) {
+  return header.empty() || (label != "CERTIFICATE" && header.starts_with("Proc-Type:"));
 }
 
 // Every well-formed block in order; text between blocks and malformed blocks are skipped.
@@ -64,14 +76,12 @@ util::Result<std::vector<Block>> ReadBlocks(const std::string& text) {
       if (reason == PEM_R_NO_START_LINE || BIO_ctrl_pending(in.get()) >= unread) break;
       continue;
     }
+    const OpensslPtr<char> owned_label(label), owned_header(header);
+    const OpensslPtr<unsigned char> owned_body(body);
+    if (!HeaderFits(label, header)) continue;
     auto encoded = Encode(label, header, body, length);
-    Block block{.label = label, .pem = {}};
-    OPENSSL_free(label);
-    OPENSSL_free(header);
-    OPENSSL_free(body);
     if (!encoded) return std::unexpected(encoded.error());
-    block.pem = std::move(*encoded);
-    blocks.push_back(std::move(block));
+    blocks.push_back(Block{.label = label, .pem = std::move(*encoded)});
   }
   return blocks;
 }

@@ -97,5 +97,39 @@ TEST(ParsePem, SkipsAMalformedBlockAndKeepsReading) {
   EXPECT_EQ(parts->outChain, "");
 }
 
+// A blank line inside a body makes the lines before it read as headers. Only a legacy encrypted
+// key has headers, and they begin with Proc-Type; any other block with headers is damaged.
+TEST(ParsePem, SkipsBlocksWhoseBodyReadsAsHeaders) {
+  // A blank line after the first line of the body.
+  const auto split = [](std::string block) { return block.insert(block.find('\n', block.find('\n') + 1) + 1, "\n"); };
+  const std::string split_leaf = split(Std("CERTIFICATE", kLeaf));
+  const std::string split_key = split(Std("PRIVATE KEY", kKey));
+  const std::string encrypted_key = Block("RSA PRIVATE KEY", kKey, 64, "\n", "Proc-Type: 4,ENCRYPTED\n");
+  struct Case {
+    const char* name;
+    std::string bundle;
+    std::string cert, chain, key;
+  };
+  const Case cases[] = {
+      {"leaf split by a blank line", split_leaf + Std("CERTIFICATE", kRoot), Std("CERTIFICATE", kRoot), "", ""},
+      {"chain certificate split by a blank line", Std("CERTIFICATE", kLeaf) + split_leaf, Std("CERTIFICATE", kLeaf), "",
+       ""},
+      {"key split by a blank line", Std("CERTIFICATE", kLeaf) + split_key, Std("CERTIFICATE", kLeaf), "", ""},
+      {"certificate with an encryption header",
+       Block("CERTIFICATE", kInter, 64, "\n", "Proc-Type: 4,ENCRYPTED\n") + Std("CERTIFICATE", kLeaf),
+       Std("CERTIFICATE", kLeaf), "", ""},
+      {"key with an encryption header", Std("CERTIFICATE", kLeaf) + encrypted_key, Std("CERTIFICATE", kLeaf), "",
+       encrypted_key},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto parts = ParsePem(c.bundle);
+    ASSERT_TRUE(parts) << parts.error().text();
+    EXPECT_EQ(parts->outCert, c.cert);
+    EXPECT_EQ(parts->outChain, c.chain);
+    EXPECT_EQ(parts->outKey, c.key);
+  }
+}
+
 }  // namespace
 }  // namespace adapters::control_panel::cpanel
