@@ -224,6 +224,8 @@ Status ReadIntMap(const Json& object, std::string_view name, std::map<std::strin
 }
 
 std::optional<std::string_view> RawMemberText(std::string_view object_text, std::string_view name) {
+  // The parser accepts a leading byte order mark; the raw view must see the same object.
+  if (object_text.starts_with("\xEF\xBB\xBF")) object_text.remove_prefix(3);
   std::size_t i = SkipSpace(object_text, 0);
   if (i >= object_text.size() || object_text[i] != '{') return std::nullopt;
   // Collected the way the parser stores an object (sorted, a later duplicate wins), so

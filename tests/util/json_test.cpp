@@ -77,6 +77,8 @@ TEST(JsonRead, RawMemberTextIsTheValueByteForByte) {
   EXPECT_EQ(RawMemberText(text, "missing"), std::nullopt);
   EXPECT_EQ(RawMemberText("[1]", "data"), std::nullopt);
   EXPECT_EQ(RawMemberText("{}", "data"), std::nullopt);
+  // The parser skips a byte order mark, so the raw view must too, or a panel reply loses its data.
+  EXPECT_EQ(RawMemberText("\xEF\xBB\xBF{\"data\": [1]}", "data"), "[1]");
   // A later duplicate wins, as in the parsed value.
   EXPECT_EQ(RawMemberText(R"({"a":1,"a":2})", "a"), "2");
   EXPECT_EQ(FindMember(Doc(R"({"a":1,"a":2})"), "a")->dump(), "2");
