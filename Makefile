@@ -2,8 +2,9 @@
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
+VERSION := $(shell grep -m1 -o 'keelcert-agent VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps build test sanitize demo format clean
+.PHONY: deps build test sanitize demo release format clean
 
 deps:
 	scripts/install-deps
@@ -26,8 +27,13 @@ demo: build
 	bash tests/e2e/full_run.sh $(CURDIR)/$(BUILD_DIR)/keelcert-agent $(CURDIR)/$(BUILD_DIR)/tools/panel-sim \
 		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim
 
+# One static executable for every supported server: dist/keelcert-agent-<version>-linux-x86_64
+# and its .sha256. Fetches zig and the libraries' sources once into a cache outside the tree.
+release: deps
+	scripts/release/build $(VERSION)
+
 format:
 	find src tests -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) build-release dist
