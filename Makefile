@@ -4,7 +4,7 @@ ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 VERSION := $(shell grep -m1 -o 'keelcert-agent VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps build test sanitize demo release format clean
+.PHONY: deps build test sanitize demo release release-check format clean
 
 deps:
 	scripts/install-deps
@@ -31,6 +31,15 @@ demo: build
 # and its .sha256. Fetches zig and the libraries' sources once into a cache outside the tree.
 release: deps
 	scripts/release/build $(VERSION)
+
+# The release file against the checks of the dynamic build (needs root: namespaces, chroot).
+RELEASE_FILE = dist/keelcert-agent-$(VERSION)-linux-x86_64
+release-check: release build
+	bash tests/e2e/release_file.sh $(CURDIR)/$(RELEASE_FILE) $(CURDIR)/$(BUILD_DIR)/keelcert-agent
+	bash tests/e2e/trust_layout.sh $(CURDIR)/$(RELEASE_FILE) $(CURDIR)/$(BUILD_DIR)/tools/panel-sim \
+		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim
+	bash tests/e2e/full_run.sh $(CURDIR)/$(RELEASE_FILE) $(CURDIR)/$(BUILD_DIR)/tools/panel-sim \
+		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim
 
 format:
 	find src tests -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
