@@ -18,8 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# zig builds musl and libc++ once per optimisation mode; checks compiled as Release share them.
-set(CMAKE_TRY_COMPILE_CONFIGURATION Release)
 set(BUILD_SHARED_LIBS OFF CACHE BOOL "")
 set(OPENSSL_USE_STATIC_LIBS TRUE)
 # zig leaves the stack protector off and debug information on unless told otherwise.

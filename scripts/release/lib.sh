@@ -21,10 +21,11 @@ zig_dir="$cache_dir/zig-$ZIG_VERSION"
 export ZIG_GLOBAL_CACHE_DIR="$zig_dir/cache"
 export ZIG_LOCAL_CACHE_DIR="$zig_dir/cache"
 
-# The sysroot is keyed by what decides its content: the pins, the toolchain file and the
-# script that builds it.
+# The sysroot is keyed by what decides its content: the pins, the toolchain and its wrappers,
+# and the script that builds it.
 sysroot_key() {
-  cat "$release_dir/pins" "$release_dir/build-sysroot" "$repo_dir/cmake/zig-musl.cmake" | sha256sum | cut -c1-16
+  cat "$release_dir/pins" "$release_dir/fetch-zig" "$release_dir/build-sysroot" "$repo_dir/cmake/zig-musl.cmake" |
+    sha256sum | cut -c1-16
 }
 sysroot_dir() { echo "$cache_dir/sysroot-$(sysroot_key)"; }
 
