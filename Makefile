@@ -2,14 +2,15 @@
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
+VERSION := $(shell grep -m1 -o 'keelcert-agent VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps build test sanitize demo format clean
+.PHONY: deps build test sanitize demo release release-check format clean
 
 deps:
 	scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DKEELCERT_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
@@ -17,7 +18,7 @@ test: build
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEELCERT_SANITIZE=ON
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEELCERT_SANITIZE=ON -DKEELCERT_WERROR=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
@@ -26,8 +27,22 @@ demo: build
 	bash tests/e2e/full_run.sh $(CURDIR)/$(BUILD_DIR)/keelcert-agent $(CURDIR)/$(BUILD_DIR)/tools/panel-sim \
 		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim
 
+# One static executable for every supported server: dist/keelcert-agent-<version>-linux-x86_64
+# and its .sha256. Fetches zig and the libraries' sources once into a cache outside the tree.
+release: deps
+	scripts/release/build $(VERSION)
+
+# The release file against the checks of the dynamic build (needs root: namespaces, chroot).
+RELEASE_FILE = dist/keelcert-agent-$(VERSION)-linux-x86_64
+release-check: release build
+	bash tests/e2e/release_file.sh $(CURDIR)/$(RELEASE_FILE) $(CURDIR)/$(BUILD_DIR)/keelcert-agent
+	bash tests/e2e/trust_layout.sh $(CURDIR)/$(RELEASE_FILE) $(CURDIR)/$(BUILD_DIR)/tools/panel-sim \
+		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim
+	bash tests/e2e/full_run.sh $(CURDIR)/$(RELEASE_FILE) $(CURDIR)/$(BUILD_DIR)/tools/panel-sim \
+		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim
+
 format:
 	find src tests -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) build-release dist

@@ -1,16 +1,52 @@
 #include "util/curl_trust.hpp"
 
+#include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace util {
+namespace {
+
+// Debian and Ubuntu; the Red Hat family (two names of one bundle); others with the plain name.
+constexpr std::array kBundleFiles = {
+    "/etc/ssl/certs/ca-certificates.crt",
+    "/etc/pki/tls/certs/ca-bundle.crt",
+    "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem",
+    "/etc/ssl/cert.pem",
+};
+constexpr std::array kCertificateDirs = {"/etc/ssl/certs", "/etc/pki/tls/certs"};
+
+std::string FromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+template <std::size_t N>
+std::string FirstExisting(const std::string& root, const std::array<const char*, N>& candidates,
+                          std::filesystem::file_type type) {
+  for (const char* candidate : candidates) {
+    std::error_code ec;
+    if (std::filesystem::status(root + candidate, ec).type() == type) return root + candidate;
+  }
+  return "";
+}
+
+const char* OrNull(const std::string& path) { return path.empty() ? nullptr : path.c_str(); }
+
+}  // namespace
+
+TrustRoots FindTrustRoots(const std::string& root) {
+  TrustRoots roots{FromEnvironment("SSL_CERT_FILE"), FromEnvironment("SSL_CERT_DIR")};
+  if (roots.File.empty()) roots.File = FirstExisting(root, kBundleFiles, std::filesystem::file_type::regular);
+  if (roots.Dir.empty()) roots.Dir = FirstExisting(root, kCertificateDirs, std::filesystem::file_type::directory);
+  return roots;
+}
 
 void UseTrustRootsFromEnvironment(CURL* handle) {
-  if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0') {
-    curl_easy_setopt(handle, CURLOPT_CAINFO, file);
-  }
-  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir != nullptr && *dir != '\0') {
-    curl_easy_setopt(handle, CURLOPT_CAPATH, dir);
-  }
+  const TrustRoots roots = FindTrustRoots();
+  curl_easy_setopt(handle, CURLOPT_CAINFO, OrNull(roots.File));
+  curl_easy_setopt(handle, CURLOPT_CAPATH, OrNull(roots.Dir));
 }
 
 }  // namespace util

@@ -2,10 +2,23 @@
 
 #include <curl/curl.h>
 
+#include <string>
+
 namespace util {
 
-// libcurl keeps its built-in trust store and ignores SSL_CERT_FILE / SSL_CERT_DIR; honouring
-// them lets an operator (or a test) pick the trust roots the way other native tools allow.
+// Where servers' certificates are verified from; an empty member means none.
+struct TrustRoots {
+  std::string File{};
+  std::string Dir{};
+};
+
+// SSL_CERT_FILE and SSL_CERT_DIR when set, as other native tools honour them; otherwise the
+// first CA bundle and the first certificate directory of the distributions' usual layouts that
+// exist below `root` ("" for the real system). Each variable replaces only its own default.
+TrustRoots FindTrustRoots(const std::string& root = "");
+
+// Applies FindTrustRoots() to the handle. The library's built-in paths are those of the machine
+// it was built on, and a static build has none, so they are always replaced.
 void UseTrustRootsFromEnvironment(CURL* handle);
 
 }  // namespace util
