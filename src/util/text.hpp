@@ -22,6 +22,8 @@ inline constexpr std::size_t kBodyShownLimit = 8 * 1024;
 // `text` when it fits in `limit` bytes; otherwise its first `limit` bytes (a UTF-8 sequence is
 // not split) followed by "... (N bytes)" with the whole size.
 std::string Clip(std::string_view text, std::size_t limit = kBodyShownLimit);
+// The value of a hexadecimal digit of either case, or -1.
+int HexDigitValue(char c);
 // Decodes one UTF-8 sequence at `pos`: its length, or 0 when it is not well formed.
 std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& rune);
 

@@ -10,13 +10,6 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // Offsets of the hyphens in the 36-character form.
 constexpr bool IsHyphenAt(std::size_t pos) { return pos == 8 || pos == 13 || pos == 18 || pos == 23; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 Result<Uuid> Uuid::Parse(std::string_view text) {
@@ -29,7 +22,7 @@ Result<Uuid> Uuid::Parse(std::string_view text) {
       if (text[pos] != '-') return invalid();
       continue;
     }
-    const int value = HexValue(text[pos]);
+    const int value = HexDigitValue(text[pos]);
     if (value < 0) return invalid();
     auto& byte = uuid.bytes_[nibble / 2];
     byte = static_cast<unsigned char>(nibble % 2 == 0 ? value << 4 : byte | value);

@@ -38,16 +38,29 @@ const std::string kKey(120, 'K');
 std::string Std(const std::string& label, const std::string& body) { return Block(label, body, 64); }
 std::string Wide(const std::string& label, const std::string& body) { return Block(label, body, 76); }
 
+struct SplitCase {
+  const char* name;
+  std::string bundle;
+  std::string cert, chain, key;
+};
+
+template <std::size_t N>
+void ExpectSplits(const SplitCase (&cases)[N]) {
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto parts = ParsePem(c.bundle);
+    ASSERT_TRUE(parts) << parts.error().text();
+    EXPECT_EQ(parts->outCert, c.cert);
+    EXPECT_EQ(parts->outChain, c.chain);
+    EXPECT_EQ(parts->outKey, c.key);
+  }
+}
+
 TEST(ParsePem, SplitsBundlesIntoStandardParts) {
   const std::string certs = Wide("CERTIFICATE", kLeaf) + Wide("CERTIFICATE", kInter) + Wide("CERTIFICATE", kRoot);
   const std::string with_key = certs + Wide("PRIVATE KEY", kKey);
-  struct Case {
-    const char* name;
-    std::string bundle;
-    std::string cert, chain, key;
-  };
   const std::string chain = Std("CERTIFICATE", kInter) + Std("CERTIFICATE", kRoot);
-  const Case cases[] = {
+  const SplitCase cases[] = {
       {"leaf, intermediate, root", certs, Std("CERTIFICATE", kLeaf), chain, ""},
       {"key after the certificates", with_key, Std("CERTIFICATE", kLeaf), chain, Std("PRIVATE KEY", kKey)},
       {"two keys: the second wins", Wide("EC PRIVATE KEY", kRoot) + certs + Wide("RSA PRIVATE KEY", kKey),
@@ -69,14 +82,7 @@ TEST(ParsePem, SplitsBundlesIntoStandardParts) {
        Std("CERTIFICATE", kLeaf), "",
        Block("RSA PRIVATE KEY", kKey, 64, "\n", "Proc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,00FF\n")},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto parts = ParsePem(c.bundle);
-    ASSERT_TRUE(parts) << parts.error().text();
-    EXPECT_EQ(parts->outCert, c.cert);
-    EXPECT_EQ(parts->outChain, c.chain);
-    EXPECT_EQ(parts->outKey, c.key);
-  }
+  ExpectSplits(cases);
 }
 
 TEST(ParsePem, RefusesBundlesWithoutACertificate) {
@@ -105,12 +111,7 @@ TEST(ParsePem, SkipsBlocksWhoseBodyReadsAsHeaders) {
   const std::string split_leaf = split(Std("CERTIFICATE", kLeaf));
   const std::string split_key = split(Std("PRIVATE KEY", kKey));
   const std::string encrypted_key = Block("RSA PRIVATE KEY", kKey, 64, "\n", "Proc-Type: 4,ENCRYPTED\n");
-  struct Case {
-    const char* name;
-    std::string bundle;
-    std::string cert, chain, key;
-  };
-  const Case cases[] = {
+  const SplitCase cases[] = {
       {"leaf split by a blank line", split_leaf + Std("CERTIFICATE", kRoot), Std("CERTIFICATE", kRoot), "", ""},
       {"chain certificate split by a blank line", Std("CERTIFICATE", kLeaf) + split_leaf, Std("CERTIFICATE", kLeaf), "",
        ""},
@@ -121,14 +122,7 @@ TEST(ParsePem, SkipsBlocksWhoseBodyReadsAsHeaders) {
       {"key with an encryption header", Std("CERTIFICATE", kLeaf) + encrypted_key, Std("CERTIFICATE", kLeaf), "",
        encrypted_key},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto parts = ParsePem(c.bundle);
-    ASSERT_TRUE(parts) << parts.error().text();
-    EXPECT_EQ(parts->outCert, c.cert);
-    EXPECT_EQ(parts->outChain, c.chain);
-    EXPECT_EQ(parts->outKey, c.key);
-  }
+  ExpectSplits(cases);
 }
 
 }  // namespace
