@@ -101,13 +101,6 @@ Result<Stop> Reap(pid_t pid, int cancel_fd, Clock::time_point deadline, int& sta
   }
 }
 
-std::string Seconds(milliseconds duration) { return fmt::format("{:g} s", duration.count() / 1000.0); }
-
-std::string Bytes(std::size_t size) {
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
-  return size % kMiB == 0 ? fmt::format("{} MiB", size / kMiB) : fmt::format("{} bytes", size);
-}
-
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 }  // namespace
@@ -185,11 +178,11 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, const Pro
   }
   if (!stop) return std::unexpected(stop.error());
   switch (*stop) {
-    case Stop::TimedOut: return Fail(fmt::format("{} timed out after {}", name, Seconds(options.Deadline)));
+    case Stop::TimedOut: return Fail(fmt::format("{} timed out after {}", name, FormatSeconds(options.Deadline)));
     case Stop::StdoutFull:
-      return Fail(fmt::format("{} wrote more than {} to standard output", name, Bytes(options.OutputLimit)));
+      return Fail(fmt::format("{} wrote more than {} to standard output", name, FormatSize(options.OutputLimit)));
     case Stop::StderrFull:
-      return Fail(fmt::format("{} wrote more than {} to standard error", name, Bytes(options.OutputLimit)));
+      return Fail(fmt::format("{} wrote more than {} to standard error", name, FormatSize(options.OutputLimit)));
     case Stop::Cancelled: output.Cancelled = true; break;
     case Stop::Done: break;
   }

@@ -147,4 +147,13 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+std::string FormatSeconds(std::chrono::milliseconds duration) {
+  return fmt::format("{:g} s", static_cast<double>(duration.count()) / 1000.0);
+}
+
+std::string FormatSize(std::size_t size) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  return size % kMiB == 0 ? fmt::format("{} MiB", size / kMiB) : fmt::format("{} bytes", size);
+}
+
 }  // namespace util

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ inline constexpr std::size_t kBodyShownLimit = 8 * 1024;
 // `text` when it fits in `limit` bytes; otherwise its first `limit` bytes (a UTF-8 sequence is
 // not split) followed by "... (N bytes)" with the whole size.
 std::string Clip(std::string_view text, std::size_t limit = kBodyShownLimit);
+// A duration for a failure text: "120 s", "0.3 s".
+std::string FormatSeconds(std::chrono::milliseconds duration);
+// A size for a failure text: "4 MiB" when whole mebibytes, else "65536 bytes".
+std::string FormatSize(std::size_t size);
 // The value of a hexadecimal digit of either case, or -1.
 int HexDigitValue(char c);
 // Decodes one UTF-8 sequence at `pos`: its length, or 0 when it is not well formed.

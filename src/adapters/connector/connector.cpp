@@ -41,18 +41,8 @@ struct Exchange {
   std::string refusal{};
 };
 
-std::string Seconds(std::chrono::milliseconds limit) {
-  if (limit.count() % 1000 == 0) return fmt::format("{} s", limit.count() / 1000);
-  return fmt::format("{} ms", limit.count());
-}
-
-std::string Bytes(std::size_t limit) {
-  if (limit % (1 << 20) == 0) return fmt::format("{} MiB", limit >> 20);
-  return fmt::format("{} bytes", limit);
-}
-
 std::string TooLarge(const Limits& limits) {
-  return "answer refused: larger than the limit of " + Bytes(limits.MaxBody);
+  return "answer refused: larger than the limit of " + util::FormatSize(limits.MaxBody);
 }
 
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -117,7 +107,7 @@ int WatchHandshake(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
   }
   if (std::chrono::steady_clock::now() - *exchange->handshake_start < exchange->limits.TlsHandshake) return 0;
-  exchange->refusal = "TLS handshake timed out after " + Seconds(exchange->limits.TlsHandshake);
+  exchange->refusal = "TLS handshake timed out after " + util::FormatSeconds(exchange->limits.TlsHandshake);
   return 1;
 }
 
@@ -127,8 +117,8 @@ std::string FailureDetail(const Exchange& exchange, CURLcode code, const char* l
   if (code == CURLE_FILESIZE_EXCEEDED) return TooLarge(exchange.limits);
   if (code == CURLE_OPERATION_TIMEDOUT) {
     if (std::chrono::steady_clock::now() - exchange.start >= exchange.limits.Exchange)
-      return "timed out after " + Seconds(exchange.limits.Exchange);
-    return "connection timed out after " + Seconds(exchange.limits.Connect);
+      return "timed out after " + util::FormatSeconds(exchange.limits.Exchange);
+    return "connection timed out after " + util::FormatSeconds(exchange.limits.Connect);
   }
   return library_text;
 }

@@ -83,10 +83,12 @@ std::string MaskPemKeys(std::string_view text) {
 }  // namespace
 
 std::string MaskSecrets(std::string_view body) {
-  // Too deep to read safely, so there is no telling which of its values are secrets.
-  if (util::json::NestingDepth(body) > util::json::kMaxDepth) return kMasked;
   auto parsed = util::json::ParseOrdered(body);
-  if (!parsed) return MaskPemKeys(body);
+  if (!parsed) {
+    // Too deep to read safely, so there is no telling which of its values are secrets.
+    if (util::json::NestingDepth(body) > util::json::kMaxDepth) return kMasked;
+    return MaskPemKeys(body);
+  }
   if (!MaskJson(*parsed)) return std::string(body);
   return util::json::DumpHtmlSafe(*parsed);
 }
