@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,14 @@ class CPanel : public core::ports::ControlPanel {
   // Where a redirect rule file of the domain lives.
   util::Result<std::string> redirectTarget(const std::string& domain);
   util::Status setupHTTPValidation(const std::string& domain, const std::string& location, const std::string& content);
+  // The certificate cPanel serves for the domain: from the installed-hosts listing where it
+  // gives the per-domain answer, else from the per-domain call.
+  util::Result<uapi::records::Certificate> installedCertificate(uapi::UserAPI& api, const std::string& domain);
+
+  // Account-wide listings, each fetched at most once per transport. The installed hosts are
+  // dropped whenever a certificate is installed: a parked domain or alias shares its
+  // website's certificate, so an install changes entries of other names too.
+  std::optional<util::Result<std::vector<uapi::records::InstalledHost>>> installedHosts;
 
   std::shared_ptr<uapi::UserAPI> currentApi;
   std::shared_ptr<uapi::UserApiFactory> apiFactory;
