@@ -46,4 +46,20 @@ std::optional<records::Certificate> ListedCertificate(const std::vector<records:
   return host->Certificate;
 }
 
+std::optional<std::string> ListedDocumentRoot(const records::DomainsInfo& domains, const std::string& domain) {
+  std::optional<std::string> root;
+  bool conflict = false;
+  const auto consider = [&](const std::string& name, const std::string& documentRoot) {
+    if (!util::EqualsIgnoreCase(name, domain)) return;
+    if (root && *root != documentRoot) conflict = true;
+    root = documentRoot;
+  };
+  consider(domains.MainDomain.Domain, domains.MainDomain.DocumentRoot);
+  for (const records::DomainInfo& addon : domains.AddonDomains) consider(addon.Domain, addon.DocumentRoot);
+  for (const records::DomainInfo& sub : domains.SubDomains) consider(sub.Domain, sub.DocumentRoot);
+  for (const std::string& parked : domains.ParkedDomains) consider(parked, domains.MainDomain.DocumentRoot);
+  if (conflict || !root || root->empty()) return std::nullopt;
+  return root;
+}
+
 }  // namespace adapters::control_panel::cpanel

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "adapters/control_panel/cpanel/uapi/records/domain.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/ssl.hpp"
 
 namespace adapters::control_panel::cpanel {
@@ -17,5 +18,9 @@ namespace adapters::control_panel::cpanel {
 // name, or the entry lacks a member the agent reads).
 std::optional<uapi::records::Certificate> ListedCertificate(const std::vector<uapi::records::InstalledHost>& hosts,
                                                             const std::string& domain);
+
+// The document root the domain listing gives for the domain; parked domains share the main
+// domain's. None when the name is not listed or listed with two different roots.
+std::optional<std::string> ListedDocumentRoot(const uapi::records::DomainsInfo& domains, const std::string& domain);
 
 }  // namespace adapters::control_panel::cpanel

@@ -34,11 +34,13 @@ void CPanel::SelectApi() {
 void CPanel::useCli() {
   currentApi = apiFactory->CreateCLIUserAPI();
   installedHosts.reset();
+  domainsData.reset();
 }
 
 void CPanel::useWeb() {
   currentApi = apiFactory->CreateWebUserAPI(credentials);
   installedHosts.reset();
+  domainsData.reset();
 }
 
 util::Result<std::string> CPanel::Register(const std::string& credentials) {

@@ -346,6 +346,45 @@ TEST_F(ConnectedPanel, CsrTakesTheInstalledModulusFromTheListing) {
               ElementsAre("ListInstalledHosts", "ListSSLPrivateKeys", "GenerateCertificateSigningRequest"));
 }
 
+TEST_F(ConnectedPanel, RedirectInPlaceReadsTheRuleFileUnderTheListedDocumentRoot) {
+  TempDir main;
+  TempDir addon;
+  const std::string rule = redirect::htaccessRule;
+  std::string crlf;
+  for (const char ch : rule) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  api().domainsData = records::DomainsInfo{.AddonDomains = {{.Domain = "addon.example", .DocumentRoot = addon.path()}},
+                                           .ParkedDomains = {"parked.example"},
+                                           .MainDomain = {.Domain = "main.example", .DocumentRoot = main.path()}};
+  struct Case {
+    const char* name;
+    const char* domain;
+    std::optional<std::string> mainFile;
+    std::optional<std::string> addonFile;
+    util::Result<bool> want;
+  } cases[] = {
+      {"block at the top", "main.example", rule + "Options -Indexes\n", std::nullopt, true},
+      {"block with CRLF line ends", "addon.example", std::nullopt, "# mine\r\n" + crlf, true},
+      {"parked shares the main root", "parked.example", rule, std::nullopt, true},
+      {"other rules only", "main.example", "Options -Indexes\n", rule, false},
+      {"altered block", "addon.example", std::nullopt, rule.substr(0, rule.size() - 3), false},
+      {"no file", "addon.example", rule, std::nullopt, std::unexpected(Error("any"))},
+      {"not listed", "other.example", rule, rule, std::unexpected(Error("any"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(main / ".htaccess");
+    std::filesystem::remove(addon / ".htaccess");
+    if (c.mainFile) testing_support::WriteFile(main / ".htaccess", *c.mainFile);
+    if (c.addonFile) testing_support::WriteFile(addon / ".htaccess", *c.addonFile);
+    auto inPlace = panel.RedirectInPlace(c.domain);
+    ASSERT_EQ(inPlace.has_value(), c.want.has_value()) << (inPlace ? "" : inPlace.error().text());
+    if (c.want) {
+      EXPECT_EQ(*inPlace, *c.want);
+    }
+  }
+  EXPECT_THAT(api().calls, ElementsAre("DomainsData"));
+}
+
 TEST_F(ConnectedPanel, UnsupportedOperationsFailWithoutTouchingCPanel) {
   EXPECT_EQ(panel.CreatePrivateKey().error().text(), "move me to UserAPI");
   EXPECT_EQ(panel.RemovePem("example.com", "pem").error().text(), "implement me");
