@@ -47,6 +47,7 @@ class FakeControlPanel : public core::ports::ControlPanel {
   Operation<NoArgs, util::Result<std::vector<std::string>>> list_jobs{"ControlPanel.ListJobs"};
   Operation<NoArgs, util::Result<std::vector<std::string>>> list_user_domains{"ControlPanel.ListUserDomains"};
   Operation<NoArgs, core::models::SupportedControlPanel> name{"ControlPanel.Name"};
+  Operation<std::string, util::Result<bool>> redirect_in_place{"ControlPanel.RedirectInPlace"};
   Operation<std::string, util::Result<std::string>> register_{"ControlPanel.Register"};
   Operation<NoArgs, util::Status> remove{"ControlPanel.Remove"};
   // Arguments: domain, certificate, chain.
@@ -91,6 +92,9 @@ class FakeControlPanel : public core::ports::ControlPanel {
   util::Result<std::vector<std::string>> ListJobs() override { return list_jobs.Call(*journal, {}); }
   util::Result<std::vector<std::string>> ListUserDomains() override { return list_user_domains.Call(*journal, {}); }
   core::models::SupportedControlPanel Name() override { return name.Call(*journal, {}); }
+  util::Result<bool> RedirectInPlace(const std::string& domain) override {
+    return redirect_in_place.Call(*journal, domain);
+  }
   util::Result<std::string> Register(const std::string& credentials) override {
     return register_.Call(*journal, credentials);
   }

@@ -30,6 +30,10 @@ class FakeUserAPI : public uapi::UserAPI {
   util::Result<std::vector<std::string>> domains = std::vector<std::string>{};
   util::Result<uapi::records::CertificateDetails> installed = uapi::records::CertificateDetails{};
   util::Result<uapi::records::VirtualHost> virtualHost = uapi::records::VirtualHost{};
+  // The two listings fail until scripted, so the panel falls back to its per-domain calls.
+  util::Result<uapi::records::DomainsInfo> domainsData = util::Fail("fake UserAPI.DomainsData: not scripted");
+  util::Result<std::vector<uapi::records::InstalledHost>> installedHosts =
+      util::Fail("fake UserAPI.ListInstalledHosts: not scripted");
   util::Result<uapi::records::CertificateRequest> csr = uapi::records::CertificateRequest{};
   util::Result<uapi::records::PrivateKey> generatedKey = uapi::records::PrivateKey{};
   util::Result<std::vector<uapi::records::PrivateKey>> storedKeys = std::vector<uapi::records::PrivateKey>{};
@@ -71,6 +75,10 @@ class FakeUserAPI : public uapi::UserAPI {
     calls.push_back("DomainInfo");
     return virtualHost;
   }
+  util::Result<uapi::records::DomainsInfo> DomainsData(const util::CancelToken&) override {
+    calls.push_back("DomainsData");
+    return domainsData;
+  }
   util::Result<uapi::records::CertificateRequest> GenerateCertificateSigningRequest(
       const util::CancelToken&, const std::vector<std::string>& domainList, const std::string& keyId,
       const std::string& country, const std::string& locality, const std::string& organization,
@@ -99,6 +107,10 @@ class FakeUserAPI : public uapi::UserAPI {
   util::Result<std::vector<std::string>> ListAllDomains(const util::CancelToken&) override {
     calls.push_back("ListAllDomains");
     return domains;
+  }
+  util::Result<std::vector<uapi::records::InstalledHost>> ListInstalledHosts(const util::CancelToken&) override {
+    calls.push_back("ListInstalledHosts");
+    return installedHosts;
   }
   util::Result<std::vector<uapi::records::CronJob>> ListJobs(const util::CancelToken&) override {
     calls.push_back("ListJobs");

@@ -11,23 +11,6 @@
 namespace testing_support {
 namespace {
 
-// Signs a request with a throwaway authority made by the openssl command.
-struct TestAuthority {
-  explicit TestAuthority(const TempDir& dir) : dir_(dir) {
-    RunChecked({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/O=Test/CN=Test Issuer", "-days",
-                "30", "-keyout", dir / "ca.key", "-out", dir / "ca.pem"});
-  }
-  std::string Sign(const std::string& csr) const {
-    WriteFile(dir_ / "req.csr", csr);
-    return RunChecked({"openssl", "x509", "-req", "-in", dir_ / "req.csr", "-CA", dir_ / "ca.pem", "-CAkey",
-                       dir_ / "ca.key", "-days", "30"});
-  }
-  std::string Pem() const { return ReadFile(dir_ / "ca.pem"); }
-
- private:
-  const TempDir& dir_;
-};
-
 TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
   PanelAccount account;
   TempDir ca_dir;
@@ -106,6 +89,39 @@ TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
       "uapi", {"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(authority.Sign(foreign_csr))});
   EXPECT_EQ(unknown_key["result"]["status"], 0);
   EXPECT_EQ(unknown_key["result"]["errors"], nlohmann::json({"No stored private key matches the certificate."}));
+}
+
+// installed_hosts lists websites, not names: a parked domain rides on the main domain's
+// website until it gets a certificate of its own, and a domain without one is absent.
+TEST(PanelSimToolTest, InstalledHostsListsWebsitesWithTheNamesTheyAnswerFor) {
+  PanelAccount account;
+  TempDir ca_dir;
+  TestAuthority authority(ca_dir);
+  EXPECT_EQ(account.Uapi({"SSL", "installed_hosts"}), nlohmann::json::array());
+
+  const auto main = account.MakeKeyAndCsr("main.test");
+  const auto installed = account.Uapi(
+      {"SSL", "install_ssl", "domain=main.test", "cert=" + FormEncode(authority.Sign(main["csr"]["text"]))});
+  auto hosts = account.Uapi({"SSL", "installed_hosts"});
+  ASSERT_EQ(hosts.size(), 1u);
+  EXPECT_EQ(hosts[0]["servername"], "main.test");
+  EXPECT_EQ(hosts[0]["docroot"], account.Home() + "/public_html");
+  EXPECT_EQ(hosts[0]["domains"], nlohmann::json({"main.test", "parked.test"}));
+  EXPECT_EQ(hosts[0]["fqdns"], nlohmann::json({"main.test", "www.main.test", "parked.test", "www.parked.test"}));
+  EXPECT_EQ(hosts[0]["certificate"], account.Uapi({"SSL", "installed_host", "domain=main.test"})["certificate"]);
+  EXPECT_EQ(hosts[0]["certificate"]["id"], installed["cert_id"]);
+  const auto alias = account.Uapi({"SSL", "installed_host", "domain=parked.test"});
+  EXPECT_EQ(alias["host"], "main.test");
+  EXPECT_EQ(alias["certificate"]["id"], installed["cert_id"]);
+
+  const auto parked = account.MakeKeyAndCsr("parked.test");
+  account.Uapi(
+      {"SSL", "install_ssl", "domain=parked.test", "cert=" + FormEncode(authority.Sign(parked["csr"]["text"]))});
+  hosts = account.Uapi({"SSL", "installed_hosts"});
+  ASSERT_EQ(hosts.size(), 2u);
+  EXPECT_EQ(hosts[0]["domains"], nlohmann::json({"main.test"}));
+  EXPECT_EQ(hosts[1]["servername"], "parked.test");
+  EXPECT_EQ(hosts[1]["certificate"]["modulus"], parked["key"]["modulus"]);
 }
 
 TEST(PanelSimToolTest, TokensFilesCronAndFailureHook) {

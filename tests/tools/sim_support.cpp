@@ -265,4 +265,17 @@ std::string RunChecked(const std::vector<std::string>& argv, const std::string& 
   return out->Stdout;
 }
 
+TestAuthority::TestAuthority(const TempDir& dir) : dir_(dir) {
+  RunChecked({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/O=Test/CN=Test Issuer", "-days",
+              "30", "-keyout", dir / "ca.key", "-out", dir / "ca.pem"});
+}
+
+std::string TestAuthority::Sign(const std::string& csr) const {
+  WriteFile(dir_ / "req.csr", csr);
+  return RunChecked({"openssl", "x509", "-req", "-in", dir_ / "req.csr", "-CA", dir_ / "ca.pem", "-CAkey",
+                     dir_ / "ca.key", "-days", "30"});
+}
+
+std::string TestAuthority::Pem() const { return ReadFile(dir_ / "ca.pem"); }
+
 }  // namespace testing_support

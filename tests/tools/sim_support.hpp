@@ -84,6 +84,18 @@ class WebRoot {
   std::vector<std::string> hosts_;
 };
 
+// Signs requests with a throwaway authority made by the openssl command in `dir`.
+class TestAuthority {
+ public:
+  explicit TestAuthority(const TempDir& dir);
+  // The certificate for `csr`, valid for 30 days, as PEM.
+  std::string Sign(const std::string& csr) const;
+  std::string Pem() const;
+
+ private:
+  const TempDir& dir_;
+};
+
 // provider-sim on a free loopback port with an order for each of `domains` and the one-time
 // registration token "reg-token-1", fetching validation files from `fetch_address`. While it
 // lives, clients trust its test root (SSL_CERT_FILE) and reach loopback directly.

@@ -122,11 +122,11 @@ Reply InstallSslCall(const Context& context, const Params& params) {
                   {"working_domains", {domain->Domain}}});
 }
 
-util::Result<nlohmann::json> InstalledCertificate(const Context& context, const std::string& domain) {
-  auto installed = Installations(context.account);
-  if (!installed) return std::unexpected(installed.error());
-  if (!installed->contains(domain)) return nlohmann::json(nullptr);
-  const std::string id = (*installed)[domain].value("cert_id", "");
+// The certificate installed for `domain` per installed.json, or null.
+util::Result<nlohmann::json> InstalledCertificate(const Context& context, const nlohmann::json& installed,
+                                                  const std::string& domain) {
+  if (!installed.contains(domain)) return nlohmann::json(nullptr);
+  const std::string id = installed[domain].value("cert_id", "");
   auto pem = context.account.Read("certs/" + id + ".crt");
   if (!pem) return std::unexpected(pem.error());
   auto cert = sim::ReadCertPem(*pem);
@@ -134,23 +134,52 @@ util::Result<nlohmann::json> InstalledCertificate(const Context& context, const 
   return CertificateRecord(cert->get(), id);
 }
 
+// The website that answers for `entry`: its own once something was installed for it; a parked
+// domain otherwise is an alias of the main domain's website and shares its certificate.
+std::string ServingName(const Context& context, const nlohmann::json& installed, const DomainEntry& entry) {
+  if (entry.Type != "parked_domain" || installed.contains(entry.Domain)) return entry.Domain;
+  return context.account.Domains().front().Domain;
+}
+
 // A domain without an installed certificate answers with a null payload: the agent then sees an
 // empty certificate and goes on to request one.
 Reply InstalledHostCall(const Context& context, const Params& params) {
   auto domain = AccountDomain(context, params);
   if (!domain) return Failed(domain.error());
-  auto certificate = InstalledCertificate(context, domain->Domain);
+  auto installed = Installations(context.account);
+  if (!installed) return Failed(installed.error());
+  const std::string host = ServingName(context, *installed, *domain);
+  auto certificate = InstalledCertificate(context, *installed, host);
   if (!certificate) return Failed(certificate.error());
   if (certificate->is_null()) return Succeed(nullptr);
-  return Succeed({{"aliases", nlohmann::json::array()}, {"certificate", *certificate}, {"host", domain->Domain}});
+  return Succeed({{"aliases", nlohmann::json::array()}, {"certificate", *certificate}, {"host", host}});
 }
 
+// One entry per website that serves a certificate, naming every domain it answers for; a
+// domain on no such website is not listed.
 Reply InstalledHostsCall(const Context& context, const Params&) {
+  auto installed = Installations(context.account);
+  if (!installed) return Failed(installed.error());
+  const auto domains = context.account.Domains();
+  std::map<std::string, nlohmann::json> names;
+  for (const auto& entry : domains) names[ServingName(context, *installed, entry)].push_back(entry.Domain);
   nlohmann::json list = nlohmann::json::array();
-  for (const auto& entry : context.account.Domains()) {
-    auto certificate = InstalledCertificate(context, entry.Domain);
+  for (const auto& entry : domains) {
+    auto served = names.find(entry.Domain);
+    if (served == names.end()) continue;
+    auto certificate = InstalledCertificate(context, *installed, entry.Domain);
     if (!certificate) return Failed(certificate.error());
-    if (!certificate->is_null()) list.push_back({{"certificate", *certificate}, {"servername", entry.Domain}});
+    if (certificate->is_null()) continue;
+    nlohmann::json fqdns = nlohmann::json::array();
+    for (const auto& name : served->second) {
+      fqdns.push_back(name);
+      fqdns.push_back("www." + name.get<std::string>());
+    }
+    list.push_back({{"certificate", *certificate},
+                    {"docroot", entry.DocumentRoot},
+                    {"domains", served->second},
+                    {"fqdns", fqdns},
+                    {"servername", entry.Domain}});
   }
   return Succeed(list);
 }

@@ -15,6 +15,12 @@ EnableHTTPSRedirect::EnableHTTPSRedirect(std::shared_ptr<core::ports::ControlPan
     : panel(std::move(panel)), probe(std::move(probe)) {}
 
 bool EnableHTTPSRedirect::ShouldExecute(const core::models::TheCertificate& certificate) {
+  // With the rule in place the step would write nothing whatever the probe said, so the
+  // probe's request is spared. Any doubt (the file unreadable, no document root) probes.
+  if (auto inPlace = panel->RedirectInPlace(certificate.Domain); inPlace && *inPlace) {
+    util::log::Debugf("Redirect rule already in place for domain {}", certificate.Domain);
+    return false;
+  }
   auto needed = probe(certificate.Domain);
   if (!needed) {
     util::log::Error("Error while checking if domain needs redirect: " + needed.error().text());

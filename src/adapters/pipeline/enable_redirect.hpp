@@ -17,7 +17,8 @@ using RedirectProbe = std::function<util::Result<bool>(const std::string& domain
 RedirectProbe NetworkRedirectProbe();
 
 // Has the panel add the redirect-to-HTTPS rule whenever the domain is still served over
-// plain HTTP, whatever stage its certificate is in. A probe failure only skips the step.
+// plain HTTP, whatever stage its certificate is in. A probe failure only skips the step, and
+// a domain whose rule is in place already is not probed.
 class EnableHTTPSRedirect : public core::ports::CertificateLifecycleStep {
  public:
   explicit EnableHTTPSRedirect(std::shared_ptr<core::ports::ControlPanel> panel,

@@ -54,6 +54,14 @@ util::Status AddRuleToFile(const std::string& path, const std::string& rule) {
   return Rewrite(*target, rule + *content);
 }
 
+util::Result<bool> RuleInFile(const std::string& path, const std::string& rule) {
+  auto target = ResolveTarget(path);
+  if (!target) return std::unexpected(target.error());
+  auto content = util::GlobalFs().ReadFile(*target);
+  if (!content) return std::unexpected(content.error());
+  return FindRuleBlock(*content, rule).has_value();
+}
+
 util::Status RemoveRuleFromFile(const std::string& path, const std::string& rule) {
   auto target = ResolveTarget(path);
   if (!target) return std::unexpected(target.error());

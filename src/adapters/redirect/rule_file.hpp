@@ -10,6 +10,10 @@ namespace adapters::redirect {
 // file is created (0644 under the process's mask) holding just the rule.
 util::Status AddRuleToFile(const std::string& path, const std::string& rule);
 
+// Whether AddRuleToFile would find the rule there already and write nothing; an error when
+// the file cannot be read.
+util::Result<bool> RuleInFile(const std::string& path, const std::string& rule);
+
 // Removes every exact copy of `rule`; a missing file is left missing.
 util::Status RemoveRuleFromFile(const std::string& path, const std::string& rule);
 

@@ -35,6 +35,9 @@ class ControlPanel {
   virtual util::Result<std::vector<std::string>> ListJobs() = 0;
   virtual util::Result<std::vector<std::string>> ListUserDomains() = 0;
   virtual models::SupportedControlPanel Name() = 0;
+  // Whether the domain's redirect rule is in place already, so that EnableRedirect would
+  // change nothing.
+  virtual util::Result<bool> RedirectInPlace(const std::string& domain) = 0;
   virtual util::Result<std::string> Register(const std::string& credentials) = 0;
   virtual util::Status Remove() = 0;
   virtual util::Status RemoveCertificate(const std::string& domain, const std::string& cert,

@@ -91,7 +91,7 @@ TEST_F(CertificateRunTest, OnePassTakesADomainFromSigningRequestToInstalledAndTh
                           "Vendor.RequestCertificateActivationCodes", "ControlPanel.ActivateCertificateForDomain",
                           "Vendor.ConfirmCertificateActivationCodesInstalled", "Vendor.GetPEM",
                           "ControlPanel.InstallPemOnDomain", "Vendor.ConfirmCertificateInstallation",
-                          "ControlPanel.EnableRedirect"));
+                          "ControlPanel.RedirectInPlace", "ControlPanel.EnableRedirect"));
   const auto& subject = *panel->create_single_domain_csr.calls.at(0).second;
   EXPECT_EQ(subject.Country, "US");
   EXPECT_EQ(subject.Locality, "San Francisco");
@@ -110,7 +110,8 @@ TEST_F(CertificateRunTest, OnePassTakesADomainFromSigningRequestToInstalledAndTh
   ASSERT_TRUE(Service()->RunKeelCert());
 
   EXPECT_THAT(*vendor->journal, ElementsAre("ControlPanel.ListUserDomains", "Vendor.FilterDomainsWithCertificates",
-                                            "Vendor.CheckCertificateStatus", "ControlPanel.InspectDomainCertificate"));
+                                            "Vendor.CheckCertificateStatus", "ControlPanel.InspectDomainCertificate",
+                                            "ControlPanel.RedirectInPlace"));
   EXPECT_THAT(probed, ElementsAre("a.example", "a.example"));
   EXPECT_THAT(console->write_error.calls, IsEmpty());
 }

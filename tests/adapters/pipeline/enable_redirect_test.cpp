@@ -53,6 +53,38 @@ TEST(EnableHTTPSRedirect, RunsExactlyWhenTheProbeSaysYesWhateverTheCertificateSt
   }
 }
 
+TEST(EnableHTTPSRedirect, ARuleAlreadyInPlaceSparesTheProbe) {
+  struct Case {
+    const char* name;
+    util::Result<bool> inPlace;
+    bool probes;
+  } cases[] = {
+      {"rule in place", true, false},
+      {"rule absent", false, true},
+      {"rule file unreadable", util::Fail("open .htaccess: Permission denied"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto panel = std::make_shared<fakes::FakeControlPanel>();
+    panel->redirect_in_place.fallback = c.inPlace;
+    std::vector<std::string> probed;
+    EnableHTTPSRedirect step(panel, [&](const std::string& domain) -> util::Result<bool> {
+      probed.push_back(domain);
+      return true;
+    });
+    LogCapture log;
+    EXPECT_EQ(step.ShouldExecute({.Domain = "a.example"}), c.probes);
+    EXPECT_THAT(panel->redirect_in_place.calls, ElementsAre("a.example"));
+    EXPECT_EQ(probed.size(), c.probes ? 1u : 0u);
+    if (c.probes) {
+      EXPECT_THAT(log.Entries(), IsEmpty());
+    } else {
+      EXPECT_THAT(log.Entries(), ElementsAre(LogCapture::Entry(util::Level::Debug,
+                                                               "Redirect rule already in place for domain a.example")));
+    }
+  }
+}
+
 TEST(EnableHTTPSRedirect, ExecuteAsksThePanelAndReturnsItsErrorUnchanged) {
   auto panel = std::make_shared<fakes::FakeControlPanel>();
   EnableHTTPSRedirect step(panel, [](const std::string&) -> util::Result<bool> { return true; });

@@ -111,6 +111,13 @@ TEST(RuleFile, LinksLeavingTheDocumentRootOrDanglingAreNotWrittenThrough) {
   const std::pair<const char*, std::function<util::Status(const std::string&)>> operations[] = {
       {"enable", [](const std::string& f) { return AddRuleToFile(f, kRule); }},
       {"disable", [](const std::string& f) { return RemoveRuleFromFile(f, kRule); }},
+      // The check refuses the same links, so a rule behind one never counts as in place.
+      {"check",
+       [](const std::string& f) -> util::Status {
+         auto found = RuleInFile(f, kRule);
+         if (!found) return std::unexpected(found.error());
+         return {};
+       }},
   };
   struct Case {
     const char* target;

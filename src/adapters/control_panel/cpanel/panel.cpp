@@ -31,9 +31,17 @@ void CPanel::SelectApi() {
   }
 }
 
-void CPanel::useCli() { currentApi = apiFactory->CreateCLIUserAPI(); }
+void CPanel::useCli() {
+  currentApi = apiFactory->CreateCLIUserAPI();
+  installedHosts.reset();
+  domainsData.reset();
+}
 
-void CPanel::useWeb() { currentApi = apiFactory->CreateWebUserAPI(credentials); }
+void CPanel::useWeb() {
+  currentApi = apiFactory->CreateWebUserAPI(credentials);
+  installedHosts.reset();
+  domainsData.reset();
+}
 
 util::Result<std::string> CPanel::Register(const std::string& credentials) {
   this->credentials = credentials;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ class CPanel : public core::ports::ControlPanel {
   util::Result<std::vector<std::string>> ListJobs() override;
   util::Result<std::vector<std::string>> ListUserDomains() override;
   core::models::SupportedControlPanel Name() override;
+  // Reads the rule file but never the network; the document root comes from the domain
+  // listing, fetched once per transport.
+  util::Result<bool> RedirectInPlace(const std::string& domain) override;
   // Returns the API token to store; an empty token means the command-line tools are used.
   util::Result<std::string> Register(const std::string& credentials) override;
   util::Status Remove() override;
@@ -67,6 +71,16 @@ class CPanel : public core::ports::ControlPanel {
   // Where a redirect rule file of the domain lives.
   util::Result<std::string> redirectTarget(const std::string& domain);
   util::Status setupHTTPValidation(const std::string& domain, const std::string& location, const std::string& content);
+  // The certificate cPanel serves for the domain: from the installed-hosts listing where it
+  // gives the per-domain answer, else from the per-domain call.
+  util::Result<uapi::records::Certificate> installedCertificate(uapi::UserAPI& api, const std::string& domain);
+  util::Result<std::string> listedDocumentRoot(uapi::UserAPI& api, const std::string& domain);
+
+  // Account-wide listings, each fetched at most once per transport. The installed hosts are
+  // dropped whenever a certificate is installed: a parked domain or alias shares its
+  // website's certificate, so an install changes entries of other names too.
+  std::optional<util::Result<std::vector<uapi::records::InstalledHost>>> installedHosts;
+  std::optional<util::Result<uapi::records::DomainsInfo>> domainsData;
 
   std::shared_ptr<uapi::UserAPI> currentApi;
   std::shared_ptr<uapi::UserApiFactory> apiFactory;

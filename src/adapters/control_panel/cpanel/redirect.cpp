@@ -1,3 +1,4 @@
+#include "adapters/control_panel/cpanel/listings.hpp"
 #include "adapters/control_panel/cpanel/panel.hpp"
 #include "adapters/control_panel/cpanel/path.hpp"
 #include "adapters/redirect/rule_file.hpp"
@@ -14,6 +15,23 @@ util::Status CPanel::EnableRedirect(const std::string& domain) {
   auto path = redirectTarget(domain);
   if (!path) return std::unexpected(path.error());
   return redirect::AddRuleToFile(*path, redirectRuleGenerator->GetRule(domain));
+}
+
+util::Result<std::string> CPanel::listedDocumentRoot(uapi::UserAPI& api, const std::string& domain) {
+  if (!domainsData) domainsData = api.DomainsData(util::CancelToken{});
+  if (!*domainsData) return std::unexpected(domainsData->error());
+  auto root = ListedDocumentRoot(**domainsData, domain);
+  if (!root) return util::Fail("the domain listing gives no single document root for " + domain);
+  return *root;
+}
+
+util::Result<bool> CPanel::RedirectInPlace(const std::string& domain) {
+  auto api = transport();
+  if (!api) return std::unexpected(api.error());
+  auto root = listedDocumentRoot(**api, domain);
+  if (!root) return std::unexpected(root.error());
+  return redirect::RuleInFile(JoinPath(*root, redirectRuleGenerator->GetTargetFile()),
+                              redirectRuleGenerator->GetRule(domain));
 }
 
 util::Status CPanel::DisableRedirect(const std::string& domain) {

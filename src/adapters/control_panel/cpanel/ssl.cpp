@@ -1,3 +1,4 @@
+#include "adapters/control_panel/cpanel/listings.hpp"
 #include "adapters/control_panel/cpanel/panel.hpp"
 #include "adapters/control_panel/cpanel/pem.hpp"
 #include "util/format_value.hpp"
@@ -9,27 +10,40 @@ namespace {
 namespace records = uapi::records;
 
 // The id of the stored key whose modulus is exactly that of the installed certificate;
-// empty when there is none or either look-up fails.
-std::string InstalledKeyId(uapi::UserAPI& api, const std::string& domain) {
-  auto installed = api.CurrentlyInstalledOnDomainCertificate(util::CancelToken{}, domain);
-  if (!installed) return {};
+// empty when there is none.
+std::string KeyIdOf(uapi::UserAPI& api, const records::Certificate& installed) {
   auto keys = api.ListSSLPrivateKeys(util::CancelToken{});
   if (!keys) return {};
   for (const records::PrivateKey& key : *keys) {
-    if (key.Modulus == installed->Certificate.Modulus) return key.Id;
+    if (key.Modulus == installed.Modulus) return key.Id;
   }
   return {};
 }
 
 }  // namespace
 
+util::Result<records::Certificate> CPanel::installedCertificate(uapi::UserAPI& api, const std::string& domain) {
+  if (!installedHosts) {
+    installedHosts = api.ListInstalledHosts(util::CancelToken{});
+    if (!*installedHosts) {
+      util::log::Debugf("Installed hosts not listed, asking per domain: {}", installedHosts->error().text());
+    }
+  }
+  if (*installedHosts) {
+    if (auto listed = ListedCertificate(**installedHosts, domain)) return *listed;
+  }
+  auto details = api.CurrentlyInstalledOnDomainCertificate(util::CancelToken{}, domain);
+  if (!details) return std::unexpected(details.error());
+  return details->Certificate;
+}
+
 util::Result<std::shared_ptr<const core::models::ControlPanelSSLInfo>> CPanel::InspectDomainCertificate(
     const std::string& domain) {
   auto api = transport();
   if (!api) return std::unexpected(api.error());
-  auto details = (*api)->CurrentlyInstalledOnDomainCertificate(util::CancelToken{}, domain);
-  if (!details) return std::unexpected(details.error());
-  const records::Certificate& cert = details->Certificate;
+  auto installed = installedCertificate(**api, domain);
+  if (!installed) return std::unexpected(installed.error());
+  const records::Certificate& cert = *installed;
   return std::make_shared<const core::models::ControlPanelSSLInfo>(core::models::ControlPanelSSLInfo{
       .Id = cert.Id,
       .Subject = cert.SubjectText,
@@ -45,7 +59,9 @@ util::Result<std::string> CPanel::CreateSingleDomainCSR(
     const std::string& domain, std::shared_ptr<const core::models::CertificateSigningRequestProperties> props) {
   auto api = transport();
   if (!api) return std::unexpected(api.error());
-  std::string keyId = InstalledKeyId(**api, domain);
+  // Failing look-ups only mean that no key is reused.
+  auto installed = installedCertificate(**api, domain);
+  std::string keyId = installed ? KeyIdOf(**api, *installed) : std::string{};
   if (keyId.empty()) {
     auto generated = (*api)->GeneratePrivateKey(util::CancelToken{});
     if (!generated) return std::unexpected(generated.error());
@@ -71,6 +87,8 @@ util::Result<std::string> CPanel::InstallCertificateOnDomain(const std::string& 
   auto api = transport();
   if (!api) return std::unexpected(api.error());
   auto installed = (*api)->InstallSSLOnDomain(util::CancelToken{}, domain, cert, key, chain);
+  // Even a failed install may have changed what some website serves.
+  installedHosts.reset();
   if (!installed) return std::unexpected(installed.error());
   return installed->CertID;
 }

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
 #include "adapters/control_panel/cpanel/panel.hpp"
 #include "adapters/redirect/apache_rule_generator.hpp"
 #include "fakes/fake_user_api_factory.hpp"
@@ -227,6 +231,158 @@ TEST_F(ConnectedPanel, RedirectEditsTheRuleFileInTheDocumentRoot) {
   api().virtualHost = std::unexpected(Error("no such domain"));
   EXPECT_EQ(panel.EnableRedirect("example.com").error().text(), "no such domain");
   EXPECT_EQ(panel.DisableRedirect("example.com").error().text(), "no such domain");
+}
+
+records::InstalledHost Website(std::string name, std::vector<std::string> aliases, std::string id,
+                               bool complete = true) {
+  return records::InstalledHost{.Certificate = {.Id = id,
+                                                .IssuerText = "CN=Issuer of " + id,
+                                                .Modulus = "mod-" + id,
+                                                .NotAfter = 1800000000,
+                                                .NotBefore = 1700000000,
+                                                .SubjectText = "CN=" + name},
+                                .CertificateComplete = complete,
+                                .ServerName = std::move(name),
+                                .Domains = std::move(aliases)};
+}
+
+// What InspectDomainCertificate makes of a per-domain answer.
+core::models::ControlPanelSSLInfo Mapped(const records::Certificate& cert) {
+  return {.Id = cert.Id,
+          .Subject = cert.SubjectText,
+          .Issuer = cert.IssuerText,
+          .NotBefore = cert.GetNotBeforeTime(),
+          .Expires = cert.GetNotAfterTime(),
+          .ModulusSha1 = cert.GetModulusSha1()};
+}
+
+void ExpectSameInfo(const core::models::ControlPanelSSLInfo& got, const core::models::ControlPanelSSLInfo& want) {
+  EXPECT_EQ(got.Id, want.Id);
+  EXPECT_EQ(got.Subject, want.Subject);
+  EXPECT_EQ(got.Issuer, want.Issuer);
+  EXPECT_EQ(got.NotBefore, want.NotBefore);
+  EXPECT_EQ(got.Expires, want.Expires);
+  EXPECT_EQ(got.SerialNumber, want.SerialNumber);
+  EXPECT_EQ(got.ModulusSha1, want.ModulusSha1);
+}
+
+TEST_F(ConnectedPanel, InspectReadsEveryDomainFromOneListing) {
+  const std::vector<records::InstalledHost> hosts{Website("a.example", {"a.example", "alias.example"}, "cert-a"),
+                                                  Website("b.example", {}, "cert-b")};
+  api().installedHosts = hosts;
+  struct Case {
+    const char* domain;
+    records::Certificate want;
+  } cases[] = {
+      {"a.example", hosts[0].Certificate},
+      {"ALIAS.example", hosts[0].Certificate},
+      {"b.example", hosts[1].Certificate},
+      // On no website: what the per-domain call's empty answer gives.
+      {"bare.example", records::Certificate{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.domain);
+    auto info = panel.InspectDomainCertificate(c.domain);
+    ASSERT_TRUE(info) << info.error().text();
+    ExpectSameInfo(**info, Mapped(c.want));
+  }
+  EXPECT_THAT(api().calls, ElementsAre("ListInstalledHosts"));
+}
+
+TEST_F(ConnectedPanel, InspectAsksPerDomainWhereTheListingCannotTell) {
+  const records::CertificateDetails perDomain{.Certificate = {.Id = "per-domain", .Modulus = "m"}};
+  struct Case {
+    const char* name;
+    util::Result<std::vector<records::InstalledHost>> hosts;
+  } cases[] = {
+      {"listing fails", std::unexpected(Error("installed_hosts refused"))},
+      {"entry lacks a member", std::vector{Website("a.example", {}, "listed", /*complete=*/false)}},
+      {"two websites claim the alias",
+       std::vector{Website("x.example", {"a.example"}, "x"), Website("y.example", {"a.example"}, "y")}},
+      {"two websites of that name", std::vector{Website("a.example", {}, "x"), Website("a.example", {}, "y")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto factory = std::make_shared<fakes::FakeUserApiFactory>();
+    CPanel fresh{factory, nullptr};
+    ASSERT_TRUE(fresh.Connect(""));
+    factory->cli->calls.clear();
+    factory->cli->installedHosts = c.hosts;
+    factory->cli->installed = perDomain;
+    for (int i = 0; i < 2; ++i) {
+      auto info = fresh.InspectDomainCertificate("a.example");
+      ASSERT_TRUE(info) << info.error().text();
+      ExpectSameInfo(**info, Mapped(perDomain.Certificate));
+    }
+    EXPECT_THAT(factory->cli->calls, ElementsAre("ListInstalledHosts", "CurrentlyInstalledOnDomainCertificate",
+                                                 "CurrentlyInstalledOnDomainCertificate"));
+  }
+}
+
+TEST_F(ConnectedPanel, AnInstallMakesLaterDomainsReadTheListingAfresh) {
+  api().installedHosts = std::vector{Website("a.example", {"alias.example"}, "old")};
+  ASSERT_EQ((*panel.InspectDomainCertificate("a.example"))->Id, "old");
+
+  api().installedHosts = std::vector{Website("a.example", {"alias.example"}, "new")};
+  ASSERT_TRUE(panel.InstallCertificateOnDomain("a.example", "cert", "", ""));
+  EXPECT_EQ((*panel.InspectDomainCertificate("alias.example"))->Id, "new");
+
+  // A failed install may have changed something all the same.
+  api().installedHosts = std::vector{Website("a.example", {"alias.example"}, "after-failure")};
+  api().installation = std::unexpected(Error("install refused"));
+  ASSERT_FALSE(panel.InstallCertificateOnDomain("a.example", "cert", "", ""));
+  EXPECT_EQ((*panel.InspectDomainCertificate("alias.example"))->Id, "after-failure");
+  EXPECT_EQ(std::count(api().calls.begin(), api().calls.end(), "ListInstalledHosts"), 3);
+}
+
+TEST_F(ConnectedPanel, CsrTakesTheInstalledModulusFromTheListing) {
+  api().installedHosts = std::vector{Website("a.example", {}, "c")};
+  api().storedKeys = std::vector<records::PrivateKey>{{.Id = "key-of-c", .Modulus = "mod-c"}};
+  ASSERT_TRUE(
+      panel.CreateSingleDomainCSR("a.example", std::make_shared<core::models::CertificateSigningRequestProperties>()));
+  ASSERT_EQ(api().csrRequests.size(), 1u);
+  EXPECT_EQ(api().csrRequests[0].keyId, "key-of-c");
+  EXPECT_THAT(api().calls,
+              ElementsAre("ListInstalledHosts", "ListSSLPrivateKeys", "GenerateCertificateSigningRequest"));
+}
+
+TEST_F(ConnectedPanel, RedirectInPlaceReadsTheRuleFileUnderTheListedDocumentRoot) {
+  TempDir main;
+  TempDir addon;
+  const std::string rule = redirect::htaccessRule;
+  std::string crlf;
+  for (const char ch : rule) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  api().domainsData = records::DomainsInfo{.AddonDomains = {{.Domain = "addon.example", .DocumentRoot = addon.path()}},
+                                           .ParkedDomains = {"parked.example"},
+                                           .MainDomain = {.Domain = "main.example", .DocumentRoot = main.path()}};
+  struct Case {
+    const char* name;
+    const char* domain;
+    std::optional<std::string> mainFile;
+    std::optional<std::string> addonFile;
+    util::Result<bool> want;
+  } cases[] = {
+      {"block at the top", "main.example", rule + "Options -Indexes\n", std::nullopt, true},
+      {"block with CRLF line ends", "addon.example", std::nullopt, "# mine\r\n" + crlf, true},
+      {"parked shares the main root", "parked.example", rule, std::nullopt, true},
+      {"other rules only", "main.example", "Options -Indexes\n", rule, false},
+      {"altered block", "addon.example", std::nullopt, rule.substr(0, rule.size() - 3), false},
+      {"no file", "addon.example", rule, std::nullopt, std::unexpected(Error("any"))},
+      {"not listed", "other.example", rule, rule, std::unexpected(Error("any"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(main / ".htaccess");
+    std::filesystem::remove(addon / ".htaccess");
+    if (c.mainFile) testing_support::WriteFile(main / ".htaccess", *c.mainFile);
+    if (c.addonFile) testing_support::WriteFile(addon / ".htaccess", *c.addonFile);
+    auto inPlace = panel.RedirectInPlace(c.domain);
+    ASSERT_EQ(inPlace.has_value(), c.want.has_value()) << (inPlace ? "" : inPlace.error().text());
+    if (c.want) {
+      EXPECT_EQ(*inPlace, *c.want);
+    }
+  }
+  EXPECT_THAT(api().calls, ElementsAre("DomainsData"));
 }
 
 TEST_F(ConnectedPanel, UnsupportedOperationsFailWithoutTouchingCPanel) {

@@ -3,26 +3,13 @@
 #include <filesystem>
 
 #include "adapters/control_panel/cpanel/panel.hpp"
-#include "adapters/control_panel/cpanel/uapi/cli/command_line_user_api.hpp"
 #include "adapters/control_panel/cpanel/uapi/cli/decoding_tool.hpp"
+#include "support/tools_api_factory.hpp"
 
 namespace adapters::control_panel::cpanel {
 namespace {
 
 using testing_support::ReadFile;
-
-// Command-line transports over the decoding fake tools.
-class ToolsFactory : public uapi::UserApiFactory {
- public:
-  explicit ToolsFactory(const testing_support::DecodingTool& tool) : tool_(tool) {}
-  std::shared_ptr<uapi::UserAPI> CreateCLIUserAPI() override {
-    return std::make_shared<uapi::cli::CommandLineUserAPI>(tool_.Cpapi2(), tool_.Uapi());
-  }
-  std::shared_ptr<uapi::UserAPI> CreateWebUserAPI(const std::string&) override { return nullptr; }
-
- private:
-  const testing_support::DecodingTool& tool_;
-};
 
 // An account whose document root is public_html in its home, published to through the tools.
 class ValidationThroughTools : public ::testing::Test {
@@ -50,7 +37,7 @@ class ValidationThroughTools : public ::testing::Test {
   testing_support::DecodingTool tool_;
   testing_support::TempDir home_;
   const std::string root_ = home_ / "public_html";
-  CPanel panel_{std::make_shared<ToolsFactory>(tool_), nullptr};
+  CPanel panel_{std::make_shared<testing_support::ToolsApiFactory>(tool_.Cpapi2(), tool_.Uapi()), nullptr};
 };
 
 TEST_F(ValidationThroughTools, EncodedDotsCannotClimbOutOfTheDocumentRoot) {

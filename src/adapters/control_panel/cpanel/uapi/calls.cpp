@@ -53,6 +53,8 @@ Call RemoveJob(const records::CronJob& cron) { return Cron("remove_line", {"line
 
 Call ListAllDomains() { return Uapi("DomainInfo", "list_domains"); }
 
+Call DomainsData() { return Uapi("DomainInfo", "domains_data"); }
+
 Call DomainInfo(const std::string& domain) {
   return Uapi("DomainInfo", "single_domain_data", {Param("domain", domain)});
 }
@@ -99,6 +101,8 @@ Call InstallSSLOnDomain(const std::string& domain, const std::string& certificat
 Call ListSSLPrivateKeys() { return Uapi("SSL", "list_keys"); }
 
 Call GetSSLCertificates() { return Uapi("SSL", "list_certs"); }
+
+Call ListInstalledHosts() { return Uapi("SSL", "installed_hosts"); }
 
 Call SaveFileContent(const std::string& filename, const std::string& content, const std::string& targetDir) {
   return Uapi("Fileman", "save_file_content",

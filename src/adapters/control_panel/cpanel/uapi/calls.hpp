@@ -43,6 +43,8 @@ Call AddJob(const records::CronJob& cron, Transport transport);
 Call ListJobs();
 Call RemoveJob(const records::CronJob& cron);
 Call ListAllDomains();
+// The domains with their document roots.
+Call DomainsData();
 Call DomainInfo(const std::string& domain);
 Call CurrentlyInstalledOnDomainCertificate(const std::string& domain);
 Call GenerateCertificateSigningRequest(const std::vector<std::string>& domains, const std::string& keyId,
@@ -57,6 +59,8 @@ Call InstallSSLOnDomain(const std::string& domain, const std::string& certificat
 Call InstallSSLWithStoredKey(const std::string& domain, const std::string& certificate, const std::string& chain);
 Call ListSSLPrivateKeys();
 Call GetSSLCertificates();
+// Every website of the account that serves a certificate, with that certificate.
+Call ListInstalledHosts();
 Call SaveFileContent(const std::string& filename, const std::string& content, const std::string& targetDir);
 Call RevokeApiToken();
 Call CreateApiToken();

@@ -34,6 +34,8 @@ class UserAPI {
   virtual util::Result<records::CertificateDetails> CurrentlyInstalledOnDomainCertificate(
       const util::CancelToken& ctx, const std::string& domain) = 0;
   virtual util::Result<records::VirtualHost> DomainInfo(const util::CancelToken& ctx, const std::string& domain) = 0;
+  // The main, addon and sub domains with their document roots, and the parked domains.
+  virtual util::Result<records::DomainsInfo> DomainsData(const util::CancelToken& ctx) = 0;
   virtual util::Result<records::CertificateRequest> GenerateCertificateSigningRequest(
       const util::CancelToken& ctx, const std::vector<std::string>& domains, const std::string& keyId,
       const std::string& countryName, const std::string& localityName, const std::string& organizationName,
@@ -48,6 +50,8 @@ class UserAPI {
                                                                           const std::string& chain) = 0;
   // Main, addon, parked and sub domains, in that order.
   virtual util::Result<std::vector<std::string>> ListAllDomains(const util::CancelToken& ctx) = 0;
+  // Every website of the account that serves a certificate; a domain on none serves none.
+  virtual util::Result<std::vector<records::InstalledHost>> ListInstalledHosts(const util::CancelToken& ctx) = 0;
   virtual util::Result<std::vector<records::CronJob>> ListJobs(const util::CancelToken& ctx) = 0;
   virtual util::Result<std::vector<records::PrivateKey>> ListSSLPrivateKeys(const util::CancelToken& ctx) = 0;
   // Removes the line numbered `cron.LineKey`.

@@ -61,6 +61,10 @@ util::Result<records::VirtualHost> CommandLineUserAPI::DomainInfo(const util::Ca
   return Fetch<records::VirtualHost>(ctx, calls::DomainInfo(domain), kCheckPayload);
 }
 
+util::Result<records::DomainsInfo> CommandLineUserAPI::DomainsData(const util::CancelToken& ctx) {
+  return Fetch<records::DomainsInfo>(ctx, calls::DomainsData(), kCheckPayload);
+}
+
 util::Result<records::CertificateRequest> CommandLineUserAPI::GenerateCertificateSigningRequest(
     const util::CancelToken& ctx, const std::vector<std::string>& domains, const std::string& keyId,
     const std::string& countryName, const std::string& localityName, const std::string& organizationName,
@@ -112,6 +116,10 @@ util::Result<std::vector<std::string>> CommandLineUserAPI::ListAllDomains(const 
   auto list = Fetch<records::DomainDataList>(ctx, calls::ListAllDomains(), kSharedEmptyDataError);
   if (!list) return std::unexpected(list.error());
   return list->AllDomains();
+}
+
+util::Result<std::vector<records::InstalledHost>> CommandLineUserAPI::ListInstalledHosts(const util::CancelToken& ctx) {
+  return Fetch<std::vector<records::InstalledHost>>(ctx, calls::ListInstalledHosts(), kCheckPayload);
 }
 
 util::Result<std::vector<records::CronJob>> CommandLineUserAPI::ListJobs(const util::CancelToken& ctx) {

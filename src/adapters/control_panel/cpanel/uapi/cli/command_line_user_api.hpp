@@ -27,6 +27,7 @@ class CommandLineUserAPI : public UserAPI {
   util::Result<records::CertificateDetails> CurrentlyInstalledOnDomainCertificate(const util::CancelToken& ctx,
                                                                                   const std::string& domain) override;
   util::Result<records::VirtualHost> DomainInfo(const util::CancelToken& ctx, const std::string& domain) override;
+  util::Result<records::DomainsInfo> DomainsData(const util::CancelToken& ctx) override;
   util::Result<records::CertificateRequest> GenerateCertificateSigningRequest(
       const util::CancelToken& ctx, const std::vector<std::string>& domains, const std::string& keyId,
       const std::string& countryName, const std::string& localityName, const std::string& organizationName,
@@ -42,6 +43,7 @@ class CommandLineUserAPI : public UserAPI {
                                                                   const std::string& key,
                                                                   const std::string& chain) override;
   util::Result<std::vector<std::string>> ListAllDomains(const util::CancelToken& ctx) override;
+  util::Result<std::vector<records::InstalledHost>> ListInstalledHosts(const util::CancelToken& ctx) override;
   util::Result<std::vector<records::CronJob>> ListJobs(const util::CancelToken& ctx) override;
   util::Result<std::vector<records::PrivateKey>> ListSSLPrivateKeys(const util::CancelToken& ctx) override;
   util::Status RemoveJob(const util::CancelToken& ctx, const records::CronJob& cron) override;

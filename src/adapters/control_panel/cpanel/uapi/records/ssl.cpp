@@ -3,6 +3,19 @@
 #include "util/sha1.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::records {
+namespace {
+
+// Whether a certificate object gives every member the agent reads from it.
+bool DescribesFully(const Json& certificate) {
+  if (!certificate.is_object()) return false;
+  for (const char* name : {"id", "subject_text", "issuer_text", "not_before", "not_after", "modulus"}) {
+    const Json* member = util::json::FindMember(certificate, name);
+    if (member == nullptr || member->is_null()) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 util::Instant Certificate::GetNotAfterTime() const { return util::Instant::FromUnixLocal(NotAfter); }
 
@@ -47,6 +60,20 @@ util::Status Decode(const Json& value, CertificateInfo& out) {
 util::Status Decode(const Json& value, InstalledCertificate& out) {
   return DecodeObject(value, "InstalledCertificate", out,
                       [](Fields& f, InstalledCertificate& r) { f.Record("certificate", r.Certificate); });
+}
+
+util::Status Decode(const Json& value, InstalledHost& out) {
+  return DecodeObject(value, "InstalledHost", out, [](Fields& f, InstalledHost& r) {
+    f.Member("certificate",
+             [&r](const Json& certificate) {
+               if (auto decoded = Decode(certificate, r.Certificate); !decoded) return decoded;
+               r.CertificateComplete = DescribesFully(certificate);
+               return util::Status{};
+             })
+        .Text("servername", r.ServerName)
+        .TextList("domains", r.Domains)
+        .TextList("fqdns", r.FQDNs);
+  });
 }
 
 util::Status Decode(const Json& value, PrivateKey& out) {

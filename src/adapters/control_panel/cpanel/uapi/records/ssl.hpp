@@ -53,6 +53,18 @@ struct InstalledCertificate {
   std::optional<CertificateInfo> Certificate{};
 };
 
+// The same entry read whole: one website, the names it answers to and the certificate it
+// serves.
+struct InstalledHost {
+  records::Certificate Certificate{};
+  // Whether the reply gave every member of the certificate that describes it to the agent;
+  // without one of them the entry cannot stand in for the per-domain answer.
+  bool CertificateComplete = false;
+  std::string ServerName{};
+  std::vector<std::string> Domains{};
+  std::vector<std::string> FQDNs{};
+};
+
 struct PrivateKey {
   std::optional<std::string> EcdsaCurveName{};
   std::optional<std::string> EcdsaPublic{};
@@ -96,6 +108,7 @@ util::Status Decode(const Json& value, Certificate& out);
 util::Status Decode(const Json& value, CertificateDetails& out);
 util::Status Decode(const Json& value, CertificateInfo& out);
 util::Status Decode(const Json& value, InstalledCertificate& out);
+util::Status Decode(const Json& value, InstalledHost& out);
 util::Status Decode(const Json& value, PrivateKey& out);
 util::Status Decode(const Json& value, CertificateRequest& out);
 util::Status Decode(const Json& value, SSLInstallationResult& out);

@@ -45,6 +45,10 @@ util::Result<records::VirtualHost> UserWebAPI::DomainInfo(const util::CancelToke
   return fetch<records::VirtualHost>(calls::DomainInfo(domain));
 }
 
+util::Result<records::DomainsInfo> UserWebAPI::DomainsData(const util::CancelToken&) {
+  return fetch<records::DomainsInfo>(calls::DomainsData());
+}
+
 util::Result<records::CertificateRequest> UserWebAPI::GenerateCertificateSigningRequest(
     const util::CancelToken&, const std::vector<std::string>& domains, const std::string& keyId,
     const std::string& countryName, const std::string& localityName, const std::string& organizationName,
@@ -75,6 +79,10 @@ util::Result<std::vector<std::string>> UserWebAPI::ListAllDomains(const util::Ca
   std::vector<std::string> domains = list->AllDomains();
   util::log::Info("Result" + util::FormatList(domains));
   return domains;
+}
+
+util::Result<std::vector<records::InstalledHost>> UserWebAPI::ListInstalledHosts(const util::CancelToken&) {
+  return fetch<std::vector<records::InstalledHost>>(calls::ListInstalledHosts());
 }
 
 // A partly decoded list is dropped with the error: the port returns a list or an error.

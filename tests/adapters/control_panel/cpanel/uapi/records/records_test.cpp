@@ -92,6 +92,40 @@ TEST(Records, NestedListsAndAbsentReferences) {
   EXPECT_EQ(details.Certificate.Id, "c1");
 }
 
+TEST(InstalledHost, CompleteOnlyWhenEveryMemberTheAgentReadsIsGiven) {
+  const std::string full =
+      R"("id":"c1","subject_text":"CN=a","issuer_text":"CN=CA","not_before":1,"not_after":2,"modulus":"ab")";
+  struct Case {
+    std::string certificate;
+    bool complete;
+  } cases[] = {
+      {"{" + full + "}", true},
+      {R"({"ID":"c1","Subject_Text":"CN=a","issuer_text":"CN=CA","not_before":1,"not_after":2,"modulus":"ab"})", true},
+      {R"({"id":"c1","subject_text":"CN=a","issuer_text":"CN=CA","not_before":1,"modulus":"ab"})", false},
+      {R"({"id":"c1","subject_text":"CN=a","issuer_text":null,"not_before":1,"not_after":2,"modulus":"ab"})", false},
+      {"null", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.certificate);
+    std::vector<InstalledHost> hosts;
+    ASSERT_TRUE(DecodeText(R"([{"servername":"a.example","domains":["a.example","p.example"],
+                              "fqdns":["a.example","www.a.example"],"certificate":)" +
+                               c.certificate + "}]",
+                           hosts));
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_EQ(hosts[0].CertificateComplete, c.complete);
+    EXPECT_EQ(hosts[0].ServerName, "a.example");
+    EXPECT_EQ(hosts[0].Domains, (std::vector<std::string>{"a.example", "p.example"}));
+    EXPECT_EQ(hosts[0].FQDNs, (std::vector<std::string>{"a.example", "www.a.example"}));
+  }
+  std::vector<InstalledHost> hosts;
+  ASSERT_TRUE(DecodeText("[{" + std::string(R"("certificate":{)") + full + "}}]", hosts));
+  EXPECT_EQ(hosts[0].Certificate.Id, "c1");
+  EXPECT_EQ(hosts[0].Certificate.NotAfter, 2);
+  EXPECT_EQ(hosts[0].Certificate.Modulus, "ab");
+  EXPECT_FALSE(DecodeText(R"([{"certificate":{"not_after":"2"}}])", hosts));
+}
+
 TEST(UserInformation, DeclaredTypesDecideTheDecode) {
   UserInformation info;
   ASSERT_TRUE(DecodeText(R"({"feature":{"ssl":1,"cron":0},"mxcheck":{"a.example":"local"},"uid":1001,

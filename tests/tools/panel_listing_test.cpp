@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "adapters/control_panel/cpanel/panel.hpp"
+#include "support/tools_api_factory.hpp"
+#include "tools/sim_support.hpp"
+
+namespace testing_support {
+namespace {
+
+namespace cpanel = adapters::control_panel::cpanel;
+namespace records = cpanel::uapi::records;
+
+// How often the tools were asked for `call` ("SSL::installed_hosts"), from the stand-in's log.
+long CallsOf(const PanelAccount& account, const std::string& call) {
+  std::istringstream log(ReadFile(account.State() + "/calls.log"));
+  long count = 0;
+  for (std::string line; std::getline(log, line);) {
+    if (line.find(" " + call + " ") != std::string::npos) ++count;
+  }
+  return count;
+}
+
+// What the per-domain call answers, the way the panel maps it.
+core::models::ControlPanelSSLInfo PerDomain(const PanelAccount& account, const std::string& domain) {
+  records::CertificateDetails details;
+  EXPECT_TRUE(records::Decode(account.Uapi({"SSL", "installed_host", "domain=" + domain}), details));
+  const records::Certificate& cert = details.Certificate;
+  return {.Id = cert.Id,
+          .Subject = cert.SubjectText,
+          .Issuer = cert.IssuerText,
+          .NotBefore = cert.GetNotBeforeTime(),
+          .Expires = cert.GetNotAfterTime(),
+          .ModulusSha1 = cert.GetModulusSha1()};
+}
+
+void ExpectSame(const core::models::ControlPanelSSLInfo& got, const core::models::ControlPanelSSLInfo& want) {
+  EXPECT_EQ(got.Id, want.Id);
+  EXPECT_EQ(got.Subject, want.Subject);
+  EXPECT_EQ(got.Issuer, want.Issuer);
+  EXPECT_EQ(got.NotBefore, want.NotBefore);
+  EXPECT_EQ(got.Expires, want.Expires);
+  EXPECT_EQ(got.SerialNumber, "");
+  EXPECT_EQ(got.ModulusSha1, want.ModulusSha1);
+}
+
+// The panel over the stand-in's tools: every domain read from one listing gives what the
+// per-domain call gives, and an install makes the alias read afterwards see the new
+// certificate of its website.
+TEST(PanelListingThroughStandIn, OneListingPerRunAndFreshAfterAnInstall) {
+  PanelAccount account;
+  TempDir ca_dir;
+  TestAuthority authority(ca_dir);
+  const auto addon = account.MakeKeyAndCsr("addon.test");
+  account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(authority.Sign(addon["csr"]["text"])),
+                "cabundle="});
+  const auto main = account.MakeKeyAndCsr("main.test");
+
+  cpanel::CPanel panel(std::make_shared<ToolsApiFactory>(account.Path("bin/cpapi2"), account.Path("bin/uapi")),
+                       nullptr);
+  ASSERT_TRUE(panel.Connect(""));
+  const std::vector<std::string> domains{"main.test", "addon.test", "parked.test", "sub.main.test"};
+  std::vector<core::models::ControlPanelSSLInfo> listed;
+  for (const auto& domain : domains) {
+    auto info = panel.InspectDomainCertificate(domain);
+    ASSERT_TRUE(info) << domain << ": " << info.error().text();
+    listed.push_back(**info);
+  }
+  EXPECT_EQ(CallsOf(account, "SSL::installed_hosts"), 1);
+  EXPECT_EQ(CallsOf(account, "SSL::installed_host"), 0);
+  for (std::size_t i = 0; i < domains.size(); ++i) {
+    SCOPED_TRACE(domains[i]);
+    ExpectSame(listed[i], PerDomain(account, domains[i]));
+  }
+  EXPECT_EQ(listed[1].ModulusSha1, Sha1HexOf(addon["key"]["modulus"]));
+  EXPECT_EQ(listed[2].Id, "");
+
+  // Installed on the main domain mid-run: its alias, read next, is served the new certificate.
+  auto installed = panel.InstallPemOnDomain("main.test", authority.Sign(main["csr"]["text"]));
+  ASSERT_TRUE(installed) << installed.error().text();
+  auto parked = panel.InspectDomainCertificate("parked.test");
+  ASSERT_TRUE(parked) << parked.error().text();
+  EXPECT_EQ((*parked)->Id, *installed);
+  EXPECT_EQ((*parked)->ModulusSha1, Sha1HexOf(main["key"]["modulus"]));
+  ExpectSame(**parked, PerDomain(account, "parked.test"));
+  EXPECT_EQ(CallsOf(account, "SSL::installed_hosts"), 2);
+}
+
+}  // namespace
+}  // namespace testing_support
