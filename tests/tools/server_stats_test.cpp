@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -53,9 +54,17 @@ class ServerStatsTest : public ::testing::Test {
   int seq_ = 0;
 };
 
-TEST_F(ServerStatsTest, OneConnectionCarriesManyRequests) {
+TEST_F(ServerStatsTest, OneConnectionCarriesManyRequestsWithoutStalling) {
   constexpr int kRequests = 60;
-  for (int i = 0; i < kRequests; ++i) CallList();
+  auto fastest = std::chrono::steady_clock::duration::max();
+  for (int i = 0; i < kRequests; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    CallList();
+    fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+  }
+  // A body held back until the client's delayed acknowledgement (40 ms) slows every request
+  // on a connection past its first few.
+  EXPECT_LT(fastest, std::chrono::milliseconds(30));
   const auto stats = Stats();
   EXPECT_EQ(stats["connections"], 1);
   EXPECT_EQ(stats["handshakes_full"], 1);
