@@ -4,7 +4,7 @@ ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 VERSION := $(shell grep -m1 -o 'keelcert-agent VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps build test sanitize demo release release-check format clean
+.PHONY: deps build test sanitize demo bench release release-check format clean
 
 deps:
 	scripts/install-deps
@@ -26,6 +26,13 @@ sanitize: deps
 demo: build
 	bash tests/e2e/full_run.sh $(CURDIR)/$(BUILD_DIR)/keelcert-agent $(CURDIR)/$(BUILD_DIR)/tools/panel-sim \
 		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim
+
+# Idle and first runs on worlds of 10 to 1000 domains, measured against their goals; needs root
+# (namespaces, the web server). Not part of the tests. Writes bench/results-<date>.txt.
+bench: build
+	$(CXX) -std=c++20 -O2 -Wall -Wextra -Werror bench/measure.cpp -o $(BUILD_DIR)/bench-measure
+	bash bench/run.sh $(CURDIR)/$(BUILD_DIR)/keelcert-agent $(CURDIR)/$(BUILD_DIR)/tools/panel-sim \
+		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim $(CURDIR)/$(BUILD_DIR)/bench-measure $(CURDIR)/$(RELEASE_FILE)
 
 # One static executable for every supported server: dist/keelcert-agent-<version>-linux-x86_64
 # and its .sha256. Fetches zig and the libraries' sources once into a cache outside the tree.

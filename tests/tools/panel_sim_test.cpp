@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "tools/sim_support.hpp"
@@ -175,6 +176,28 @@ TEST(PanelSimToolTest, TokensFilesCronAndFailureHook) {
   EXPECT_FALSE(failed["error"].get<std::string>().empty());
   EXPECT_EQ(account.Tool("uapi", {"SSL", "list_keys"})["result"]["status"], 1);
   EXPECT_NE(ReadFile(account.State() + "/calls.log").find(" cli Cron::listcron failed"), std::string::npos);
+}
+
+TEST(PanelSimToolTimesTest, EachToolRunAppendsItsWallAndCpuTime) {
+  PanelAccount account;
+  const std::string times = account.Path("times");
+  {
+    ScopedEnv env("PANEL_SIM_TIMES", times);
+    account.Uapi({"SSL", "list_keys"});
+    account.Tool("cpapi2", {"Cron", "listcron"});
+  }
+  account.Uapi({"SSL", "list_certs"});
+  std::istringstream lines(ReadFile(times));
+  int runs = 0;
+  long long wall = -1;
+  long long cpu = -1;
+  while (lines >> wall >> cpu) {
+    ++runs;
+    EXPECT_GT(wall, 0);
+    EXPECT_GT(cpu, 0);
+  }
+  EXPECT_TRUE(lines.eof()) << ReadFile(times);
+  EXPECT_EQ(runs, 2);
 }
 
 class PanelSimServerTest : public ::testing::Test {

@@ -30,6 +30,7 @@ class SimProcess {
 
   const std::string& Host() const { return host_; }
   int Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

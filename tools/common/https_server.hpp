@@ -16,9 +16,14 @@ struct ListenAddress {
 
 util::Result<ListenAddress> ParseListenAddress(std::string_view text);
 
-// Binds `server`, writes the bound "host:port" to `ready_file` (when not empty) so that a test
-// can wait for it, and serves until SIGTERM or SIGINT arrives.
-util::Status ServeUntilSignalled(httplib::Server& server, const ListenAddress& address, const std::string& ready_file);
+struct ServeFiles {
+  std::string Ready{};  // receives the bound "host:port" once the server listens
+  std::string Stats{};  // receives the server's counters on SIGUSR1 and at the end
+};
+
+// Binds `server`, writes the files that are named and serves until SIGTERM or SIGINT arrives.
+// Connections stay open for many requests, as a production server keeps them.
+util::Status ServeUntilSignalled(httplib::SSLServer& server, const ListenAddress& address, const ServeFiles& files);
 
 // A JSON answer with the given status.
 void ReplyJson(httplib::Response& res, int status, const std::string& body);

@@ -89,7 +89,7 @@ void Deny(httplib::Response& res) {
 }  // namespace
 
 int RunServer(const std::vector<std::string>& argv) {
-  auto args = sim::Args::Parse(argv, {"state", "listen", "cert", "key", "install-hook", "ready-file"});
+  auto args = sim::Args::Parse(argv, {"state", "listen", "cert", "key", "install-hook", "ready-file", "stats-file"});
   if (!args) {
     std::cerr << "panel-sim serve: " << args.error().text() << "\n";
     return 2;
@@ -154,7 +154,8 @@ int RunServer(const std::vector<std::string>& argv) {
       wake.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopping; });
     }
   });
-  auto served = sim::ServeUntilSignalled(http, *address, args->Get("ready-file"));
+  auto served =
+      sim::ServeUntilSignalled(http, *address, {.Ready = args->Get("ready-file"), .Stats = args->Get("stats-file")});
   {
     std::lock_guard lock(mutex);
     stopping = true;

@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: provider-sim --state DIR [--listen HOST:PORT] [--base-path PATH] [--server-name NAME ...]\n"
     "                    [--domain DOMAIN ...] [--registration-token TOKEN ...] [--fetch-address HOST:PORT]\n"
-    "                    [--validity-days N] [--ready-file FILE]\n";
+    "                    [--validity-days N] [--ready-file FILE] [--stats-file FILE]\n";
 
 int Fail(const util::Err& err) {
   std::cerr << "provider-sim: " << err.text() << "\n";
@@ -26,7 +26,7 @@ int Fail(const util::Err& err) {
 int main(int argc, char** argv) {
   auto args = sim::Args::Parse(std::vector<std::string>(argv + 1, argv + argc),
                                {"state", "listen", "base-path", "server-name", "domain", "registration-token",
-                                "fetch-address", "validity-days", "ready-file"});
+                                "fetch-address", "validity-days", "ready-file", "stats-file"});
   if (!args || args->Get("state").empty()) {
     std::cerr << (args ? "" : "provider-sim: " + args.error().text() + "\n") << kUsage;
     return 2;
@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
   if (!server.is_valid()) return Fail(util::Err::Make("cannot set up TLS"));
   provider_sim::ProviderServer routes(*provider, args->Get("base-path", "/api/v1/externalkeelcert/user"), state);
   routes.Mount(server);
-  if (auto st = sim::ServeUntilSignalled(server, *address, args->Get("ready-file")); !st) return Fail(st.error());
+  if (auto st = sim::ServeUntilSignalled(server, *address,
+                                         {.Ready = args->Get("ready-file"), .Stats = args->Get("stats-file")});
+      !st)
+    return Fail(st.error());
   return 0;
 }
