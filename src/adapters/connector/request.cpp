@@ -14,7 +14,7 @@ util::Result<std::shared_ptr<core::ports::Response>> Request::Execute(const std:
   std::string body_text;
   auto outcome = Exchange(method, url, body_text);
   // Masked whole first: a clipped JSON text could no longer be read to find its secrets.
-  util::log::Debugf("Response: {}", util::Clip(MaskSecrets(body_text)));
+  if (util::log::DebugEnabled()) util::log::Debug("Response: " + util::Clip(MaskSecrets(body_text)));
   return outcome;
 }
 
