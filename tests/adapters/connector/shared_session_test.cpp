@@ -17,10 +17,12 @@ namespace {
 using testing_support::HttpsServer;
 
 // Counts the times any process opens one file: each read of a trust bundle starts with one.
+// Closes are watched too, as the kernel merges identical events that follow one another.
 class OpenCounter {
  public:
   explicit OpenCounter(const std::string& path)
-      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), watch_(::inotify_add_watch(fd_, path.c_str(), IN_OPEN)) {}
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+        watch_(::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE)) {}
   ~OpenCounter() { ::close(fd_); }
   OpenCounter(const OpenCounter&) = delete;
   OpenCounter& operator=(const OpenCounter&) = delete;
