@@ -8,8 +8,8 @@
 namespace util {
 namespace {
 
-// Longer than a run: a name is resolved once, and an address or an /etc/hosts name does not
-// cost a resolver thread per request.
+// Longer than a run: each name is looked up, on a thread of its own, once per run rather than
+// once a minute for each client.
 constexpr long kNameCacheSeconds = 3600;
 
 std::weak_ptr<HttpSession> g_current;
@@ -51,7 +51,7 @@ CURLcode HttpSession::TrustFor(void* ssl_ctx) {
     auto store = std::make_unique<Store>();
     store->roots.reset(X509_STORE_new());
     if (!store->roots) return CURLE_OUT_OF_MEMORY;
-    // What the library sets on the stores it fills itself.
+    // As the library sets them on a store it fills itself.
     X509_STORE_set_flags(store->roots.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
     if (!roots.File.empty() && X509_STORE_load_file(store->roots.get(), roots.File.c_str()) != 1) {
       trust_failure_ = "error setting certificate file: " + roots.File;

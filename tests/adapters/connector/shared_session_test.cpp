@@ -121,5 +121,31 @@ TEST(SharedSession, TheSharedTrustStoreStillRefusesAnUnknownRoot) {
   EXPECT_NE(probed.error().text().find("SSL certificate problem"), std::string::npos) << probed.error().text();
 }
 
+TEST(SharedSession, AnUnreadableBundleFailsEveryVerifiedExchangeAndSaysWhich) {
+  ASSERT_TRUE(InitHttpClient());
+  HttpsServer server;
+  server.Routes().Get(".*",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  server.Start();
+  PlainRedirect site(server.BaseUrl() + "/");
+  testing_support::TempDir dir;
+  const std::string bundle = dir / "roots.pem";
+  testing_support::WriteFile(bundle, "no certificate here\n");
+  testing_support::ScopedEnv roots("SSL_CERT_FILE", bundle);
+
+  const util::HttpRun run;
+  const std::string want = "error setting certificate file: " + bundle;
+  for (int i = 0; i < 2; ++i) {
+    auto sent = NewHTTPConnector(true)->NewRequest()->Get(server.BaseUrl() + "/");
+    ASSERT_FALSE(sent);
+    EXPECT_NE(sent.error().text().find(want), std::string::npos) << sent.error().text();
+  }
+  auto probed = util::NeedRedirect(site.Domain());
+  ASSERT_FALSE(probed);
+  EXPECT_NE(probed.error().text().find(want), std::string::npos) << probed.error().text();
+  // The panel's TLS is not verified: it needs no trust store.
+  EXPECT_TRUE(NewHTTPConnector(false)->NewRequest()->Get(server.BaseUrl() + "/"));
+}
+
 }  // namespace
 }  // namespace adapters::connector
