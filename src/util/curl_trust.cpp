@@ -32,8 +32,6 @@ std::string FirstExisting(const std::string& root, const std::array<const char*,
   return "";
 }
 
-const char* OrNull(const std::string& path) { return path.empty() ? nullptr : path.c_str(); }
-
 }  // namespace
 
 TrustRoots FindTrustRoots(const std::string& root) {
@@ -41,12 +39,6 @@ TrustRoots FindTrustRoots(const std::string& root) {
   if (roots.File.empty()) roots.File = FirstExisting(root, kBundleFiles, std::filesystem::file_type::regular);
   if (roots.Dir.empty()) roots.Dir = FirstExisting(root, kCertificateDirs, std::filesystem::file_type::directory);
   return roots;
-}
-
-void UseTrustRootsFromEnvironment(CURL* handle) {
-  const TrustRoots roots = FindTrustRoots();
-  curl_easy_setopt(handle, CURLOPT_CAINFO, OrNull(roots.File));
-  curl_easy_setopt(handle, CURLOPT_CAPATH, OrNull(roots.Dir));
 }
 
 }  // namespace util

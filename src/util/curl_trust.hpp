@@ -1,7 +1,5 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include <string>
 
 namespace util {
@@ -16,9 +14,5 @@ struct TrustRoots {
 // first CA bundle and the first certificate directory of the distributions' usual layouts that
 // exist below `root` ("" for the real system). Each variable replaces only its own default.
 TrustRoots FindTrustRoots(const std::string& root = "");
-
-// Applies FindTrustRoots() to the handle. The library's built-in paths are those of the machine
-// it was built on, and a static build has none, so they are always replaced.
-void UseTrustRootsFromEnvironment(CURL* handle);
 
 }  // namespace util

@@ -93,10 +93,7 @@ std::string FormatLogFileLine(const Instant& time, Level level, std::string_view
   return line;
 }
 
-void Logger::SetLevel(Level level) {
-  std::lock_guard lock(mu_);
-  threshold_ = level;
-}
+void Logger::SetLevel(Level level) { threshold_.store(level, std::memory_order_relaxed); }
 
 void Logger::DiscardOutput() {
   std::lock_guard lock(mu_);
@@ -109,8 +106,8 @@ void Logger::AddFileHook(std::string path) {
 }
 
 void Logger::Log(Level level, std::string_view message) {
+  if (!Enabled(level)) return;
   std::lock_guard lock(mu_);
-  if (level > threshold_) return;
   const Instant now = Instant::NowLocal();
   if (to_stderr_) WriteAll(STDERR_FILENO, FormatTerminalLine(now, level, message));
   if (!hook_path_.empty()) AppendToFile(hook_path_, FormatLogFileLine(now, level, message));

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ class Logger {
   constexpr Logger() = default;
 
   void SetLevel(Level level);
+  // Whether an entry of `level` is kept, for callers that would otherwise build it in vain.
+  bool Enabled(Level level) const { return level <= threshold_.load(std::memory_order_relaxed); }
   void DiscardOutput();
   // Each entry opens the file for appending, writes one line and closes it again. A file
   // that reached 10 MiB is first renamed to `path` + ".1", replacing the older one.
@@ -33,7 +36,7 @@ class Logger {
 
  private:
   std::mutex mu_;
-  Level threshold_ = Level::Info;
+  std::atomic<Level> threshold_ = Level::Info;
   bool to_stderr_ = true;
   std::string hook_path_;
 };
@@ -49,17 +52,24 @@ inline void Debug(std::string_view message) { GlobalLogger().Log(Level::Debug, m
 // Logs and ends the process with status 1.
 [[noreturn]] void Fatal(std::string_view message);
 
+inline bool DebugEnabled() { return GlobalLogger().Enabled(Level::Debug); }
+
+// The message is formatted only when the entry is kept.
+template <class... Args>
+void Logf(Level level, fmt::format_string<Args...> format, Args&&... args) {
+  if (GlobalLogger().Enabled(level)) GlobalLogger().Log(level, fmt::format(format, std::forward<Args>(args)...));
+}
 template <class... Args>
 void Errorf(fmt::format_string<Args...> format, Args&&... args) {
-  Error(fmt::format(format, std::forward<Args>(args)...));
+  Logf(Level::Error, format, std::forward<Args>(args)...);
 }
 template <class... Args>
 void Infof(fmt::format_string<Args...> format, Args&&... args) {
-  Info(fmt::format(format, std::forward<Args>(args)...));
+  Logf(Level::Info, format, std::forward<Args>(args)...);
 }
 template <class... Args>
 void Debugf(fmt::format_string<Args...> format, Args&&... args) {
-  Debug(fmt::format(format, std::forward<Args>(args)...));
+  Logf(Level::Debug, format, std::forward<Args>(args)...);
 }
 
 }  // namespace log

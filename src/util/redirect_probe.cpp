@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "util/curl_trust.hpp"
+#include "util/http_session.hpp"
 
 namespace util {
 namespace {
@@ -38,6 +38,10 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   return length;
 }
 
+CURLcode Trust(CURL* /*handle*/, void* ssl_ctx, void* session) {
+  return static_cast<HttpSession*>(session)->TrustFor(ssl_ctx);
+}
+
 // Reached only by the body of a redirect that curl does not follow (no Location).
 std::size_t OnBody(char* /*data*/, std::size_t /*size*/, std::size_t /*count*/, void* user) {
   static_cast<ProbeState*>(user)->final_response = true;
@@ -47,9 +51,12 @@ std::size_t OnBody(char* /*data*/, std::size_t /*size*/, std::size_t /*count*/, 
 }  // namespace
 
 Result<bool> NeedRedirect(const std::string& domain, std::chrono::milliseconds limit) {
+  // Declared first: the handle, on its caches, must go before it.
+  const std::shared_ptr<HttpSession> session = HttpSession::Current();
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
   if (!handle) return Fail("failed to create HTTP client");
   CURL* curl = handle.get();
+  session->Attach(curl);
   ProbeState state;
   char error_text[CURL_ERROR_SIZE] = {};
   const std::string url = "http://" + domain;
@@ -68,11 +75,15 @@ Result<bool> NeedRedirect(const std::string& domain, std::chrono::milliseconds l
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  UseTrustRootsFromEnvironment(curl);
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, Trust);
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, session.get());
 
   const CURLcode code = curl_easy_perform(curl);
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && state.final_response)) {
-    const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+    const bool untrusted = code == CURLE_SSL_CACERT_BADFILE && !session->TrustFailure().empty();
+    const std::string detail = untrusted               ? session->TrustFailure()
+                               : error_text[0] != '\0' ? error_text
+                                                       : curl_easy_strerror(code);
     return Fail("Get \"" + url + "\": " + detail);
   }
   char* last_url = nullptr;

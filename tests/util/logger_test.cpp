@@ -5,7 +5,21 @@
 
 #include <filesystem>
 
+#include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
+
+// Counts how often it is formatted.
+struct Costly {
+  int* formatted;
+};
+
+template <>
+struct fmt::formatter<Costly> : fmt::formatter<std::string_view> {
+  auto format(const Costly& costly, fmt::format_context& ctx) const {
+    ++*costly.formatted;
+    return fmt::formatter<std::string_view>::format("costly", ctx);
+  }
+};
 
 namespace util {
 namespace {
@@ -55,6 +69,24 @@ TEST(LogFile, RotatesToOneOlderFileAtTenMebibytes) {
   EXPECT_EQ(std::filesystem::file_size(path + ".1"), std::uintmax_t{10} << 20);
   const std::string fresh = testing_support::ReadFile(path);
   EXPECT_EQ(fresh.substr(fresh.find(" level=")), " level=info msg=fresh\n");
+}
+
+// A line below the threshold is never built, and one at it is built once.
+TEST(LogLevel, FormatsOnlyTheEntriesThatAreKept) {
+  testing_support::LogCapture capture;
+  int formatted = 0;
+  GlobalLogger().SetLevel(Level::Info);
+  EXPECT_FALSE(log::DebugEnabled());
+  log::Debugf("reply {}", Costly{&formatted});
+  EXPECT_EQ(formatted, 0);
+  log::Infof("reply {}", Costly{&formatted});
+  EXPECT_EQ(formatted, 1);
+  GlobalLogger().SetLevel(Level::Debug);
+  EXPECT_TRUE(log::DebugEnabled());
+  log::Debugf("reply {}", Costly{&formatted});
+  EXPECT_EQ(formatted, 2);
+  EXPECT_EQ(capture.Entries(), (std::vector<std::string>{capture.Entry(Level::Info, "reply costly"),
+                                                         capture.Entry(Level::Debug, "reply costly")}));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "adapters/connector/request.hpp"
 #include "adapters/connector/url.hpp"
 #include "util/base64.hpp"
-#include "util/curl_trust.hpp"
+#include "util/http_session.hpp"
 #include "util/text.hpp"
 
 namespace adapters::connector {
@@ -37,6 +37,8 @@ struct Exchange {
   Reply reply{};
   int block_status = 0;
   std::optional<std::chrono::steady_clock::time_point> handshake_start{};
+  // Null when the peer's certificate is not verified.
+  util::HttpSession* trust = nullptr;
   // Why a callback stopped the transfer.
   std::string refusal{};
 };
@@ -90,9 +92,13 @@ std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void*
 }
 
 // Called when a new TLS session is set up, right after the TCP connection stood.
-CURLcode NoteHandshakeStart(CURL*, void*, void* user) {
-  static_cast<Exchange*>(user)->handshake_start = std::chrono::steady_clock::now();
-  return CURLE_OK;
+CURLcode StartHandshake(CURL*, void* ssl_ctx, void* user) {
+  auto* exchange = static_cast<Exchange*>(user);
+  exchange->handshake_start = std::chrono::steady_clock::now();
+  if (exchange->trust == nullptr) return CURLE_OK;
+  const CURLcode trusted = exchange->trust->TrustFor(ssl_ctx);
+  if (trusted != CURLE_OK) exchange->refusal = exchange->trust->TrustFailure();
+  return trusted;
 }
 
 // The library's connect limit covers TCP and TLS together; the handshake gets its own
@@ -168,15 +174,18 @@ util::Status InitHttpClient() {
   return {};
 }
 
-Connector::Connector(bool verify_tls) : transfer_(std::make_unique<Transfer>()) {
+Connector::Connector(bool verify_tls, std::shared_ptr<util::HttpSession> session)
+    : session_(session ? std::move(session) : util::HttpSession::Current()),
+      verify_tls_(verify_tls),
+      transfer_(std::make_unique<Transfer>()) {
   CURL* h = curl_easy_init();
   transfer_->handle = h;
   if (h == nullptr) return;
+  session_->Attach(h);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, transfer_->error);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, verify_tls ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, verify_tls ? 2L : 0L);
-  util::UseTrustRootsFromEnvironment(h);
   curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, kContinueTimeoutMs);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
@@ -194,7 +203,7 @@ Connector::Connector(bool verify_tls) : transfer_(std::make_unique<Transfer>()) 
   curl_easy_setopt(h, CURLOPT_USERAGENT, "keelcert-agent");
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectBody);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CollectHeader);
-  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, NoteHandshakeStart);
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, StartHandshake);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, WatchHandshake);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 }
@@ -281,7 +290,8 @@ util::Result<Reply> Connector::Send(const std::string& method, const std::string
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 
-  Exchange exchange{.handle = h, .limits = limits_, .origin = OriginOf(full_url)};
+  Exchange exchange{
+      .handle = h, .limits = limits_, .origin = OriginOf(full_url), .trust = verify_tls_ ? session_.get() : nullptr};
   // A proxy would see the loopback peer's credentials, and the panel's TLS is not verified.
   const bool direct = bypass_proxy_ || (exchange.origin && IsLoopback(*exchange.origin));
   curl_easy_setopt(h, CURLOPT_PROXY, direct ? "" : nullptr);
@@ -306,6 +316,8 @@ util::Result<Reply> Connector::Send(const std::string& method, const std::string
   return std::move(exchange.reply);
 }
 
-std::shared_ptr<Connector> NewHTTPConnector(bool verifyTLS) { return std::make_shared<Connector>(verifyTLS); }
+std::shared_ptr<Connector> NewHTTPConnector(bool verifyTLS, std::shared_ptr<util::HttpSession> session) {
+  return std::make_shared<Connector>(verifyTLS, std::move(session));
+}
 
 }  // namespace adapters::connector

@@ -10,6 +10,7 @@
 #include "adapters/connector/response.hpp"
 #include "core/ports/http.hpp"
 #include "util/err.hpp"
+#include "util/http_session.hpp"
 
 namespace adapters::connector {
 
@@ -30,10 +31,12 @@ struct Limits {
 };
 
 // An HTTP client bound to one base URL. It keeps one transfer handle for its whole life, so
-// connections (one per host), TLS sessions and cookies carry over from request to request.
+// cookies carry over from request to request; connections (one per host), TLS sessions, resolved
+// names and the trust store are those of its session, shared with the other clients of the run.
 class Connector : public core::ports::Requester {
  public:
-  explicit Connector(bool verify_tls);
+  // Without a session, the current one of util::HttpSession.
+  explicit Connector(bool verify_tls, std::shared_ptr<util::HttpSession> session = nullptr);
   ~Connector() override;
   Connector(const Connector&) = delete;
   Connector& operator=(const Connector&) = delete;
@@ -69,6 +72,9 @@ class Connector : public core::ports::Requester {
   // The value of the "Authorization" header, empty when none is to be sent.
   std::string Authorization(const std::string& scheme) const;
 
+  // Outlives the transfer handle, which is on its caches.
+  std::shared_ptr<util::HttpSession> session_;
+  bool verify_tls_;
   std::unique_ptr<Transfer> transfer_;
   std::string base_url_;
   std::map<std::string, std::string> headers_;
@@ -79,6 +85,6 @@ class Connector : public core::ports::Requester {
   bool bypass_proxy_ = false;
 };
 
-std::shared_ptr<Connector> NewHTTPConnector(bool verifyTLS);
+std::shared_ptr<Connector> NewHTTPConnector(bool verifyTLS, std::shared_ptr<util::HttpSession> session = nullptr);
 
 }  // namespace adapters::connector

@@ -10,11 +10,12 @@ namespace adapters::connector {
 
 util::Result<std::shared_ptr<core::ports::Response>> Request::Execute(const std::string& method,
                                                                       const std::string& url) {
-  util::log::Debugf("Request: {} {}", method, UrlForLog(url));
+  const bool logged = util::log::DebugEnabled();
+  if (logged) util::log::Debug(fmt::format("Request: {} {}", method, UrlForLog(url)));
   std::string body_text;
   auto outcome = Exchange(method, url, body_text);
   // Masked whole first: a clipped JSON text could no longer be read to find its secrets.
-  util::log::Debugf("Response: {}", util::Clip(MaskSecrets(body_text)));
+  if (logged) util::log::Debug("Response: " + util::Clip(MaskSecrets(body_text)));
   return outcome;
 }
 

@@ -61,7 +61,9 @@ util::Status KeelCertService::RunKeelCert() {
     }
     // The cycle works on a copy; the handshake's list stays as it was.
     models::TheCertificate working = *it;
-    util::log::Debug("Processing certificate for domain: " + working.Domain + " " + models::FormatRecord(working));
+    if (util::log::DebugEnabled()) {
+      util::log::Debug("Processing certificate for domain: " + working.Domain + " " + models::FormatRecord(working));
+    }
     if (auto done = cycles->Create()->Execute(working); !done) {
       reportCycleError(working, done.error());
       if (!first_failure) first_failure = done.error();

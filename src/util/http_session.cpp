@@ -1,0 +1,77 @@
+#include "util/http_session.hpp"
+
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include "util/curl_trust.hpp"
+
+namespace util {
+namespace {
+
+// Longer than a run: each name is looked up, on a thread of its own, once per run rather than
+// once a minute for each client.
+constexpr long kNameCacheSeconds = 3600;
+
+std::weak_ptr<HttpSession> g_current;
+
+struct StoreDeleter {
+  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+
+}  // namespace
+
+struct HttpSession::Store {
+  std::unique_ptr<X509_STORE, StoreDeleter> roots;
+};
+
+HttpSession::HttpSession() : share_(curl_share_init()) {
+  if (share_ == nullptr) return;
+  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+}
+
+HttpSession::~HttpSession() {
+  if (share_ != nullptr) curl_share_cleanup(share_);
+}
+
+void HttpSession::Attach(CURL* handle) const {
+  if (share_ != nullptr) curl_easy_setopt(handle, CURLOPT_SHARE, share_);
+  curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, kNameCacheSeconds);
+  // The library's built-in paths are those of the machine it was built on, and a static build
+  // has none; the store of TrustFor() replaces them.
+  curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+}
+
+CURLcode HttpSession::TrustFor(void* ssl_ctx) {
+  if (!trust_failure_.empty()) return CURLE_SSL_CACERT_BADFILE;
+  if (!store_) {
+    const TrustRoots roots = FindTrustRoots();
+    auto store = std::make_unique<Store>();
+    store->roots.reset(X509_STORE_new());
+    if (!store->roots) return CURLE_OUT_OF_MEMORY;
+    // As the library sets them on a store it fills itself.
+    X509_STORE_set_flags(store->roots.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+    if (!roots.File.empty() && X509_STORE_load_file(store->roots.get(), roots.File.c_str()) != 1) {
+      trust_failure_ = "error setting certificate file: " + roots.File;
+    } else if (!roots.Dir.empty() && X509_STORE_load_path(store->roots.get(), roots.Dir.c_str()) != 1) {
+      trust_failure_ = "error setting certificate path: " + roots.Dir;
+    }
+    if (!trust_failure_.empty()) return CURLE_SSL_CACERT_BADFILE;
+    store_ = std::move(store);
+  }
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store_->roots.get());
+  return CURLE_OK;
+}
+
+std::shared_ptr<HttpSession> HttpSession::Current() {
+  if (auto open = g_current.lock()) return open;
+  return std::make_shared<HttpSession>();
+}
+
+HttpRun::HttpRun() : session_(std::make_shared<HttpSession>()) { g_current = session_; }
+
+HttpRun::~HttpRun() { g_current.reset(); }
+
+}  // namespace util

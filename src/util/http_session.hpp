@@ -1,0 +1,54 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+namespace util {
+
+// What the HTTP transfers of one run share: open connections, TLS sessions, resolved names and
+// the trust store. Each of these is costly to rebuild and the same for every transfer. The run
+// has one thread, so the share needs no locks.
+class HttpSession {
+ public:
+  HttpSession();
+  ~HttpSession();
+  HttpSession(const HttpSession&) = delete;
+  HttpSession& operator=(const HttpSession&) = delete;
+
+  // Puts the handle on the shared caches and keeps the library from reading trust roots itself:
+  // a handle that verifies must install TrustFor() in its TLS contexts.
+  void Attach(CURL* handle) const;
+
+  // Gives a new TLS context (an SSL_CTX) the trust store, reading it from FindTrustRoots() on
+  // first use. A store that cannot be read fails every verifying handshake of the session.
+  CURLcode TrustFor(void* ssl_ctx);
+  // Why TrustFor() failed; empty while it has not.
+  const std::string& TrustFailure() const { return trust_failure_; }
+
+  // The session of the open run, or a fresh one for a client made outside any run.
+  static std::shared_ptr<HttpSession> Current();
+
+ private:
+  struct Store;
+
+  CURLSH* share_ = nullptr;
+  std::unique_ptr<Store> store_;
+  std::string trust_failure_;
+};
+
+// Makes one session current for its lifetime: the clients made meanwhile share it. Clients
+// hold the session, so it ends with the last of them.
+class HttpRun {
+ public:
+  HttpRun();
+  ~HttpRun();
+  HttpRun(const HttpRun&) = delete;
+  HttpRun& operator=(const HttpRun&) = delete;
+
+ private:
+  std::shared_ptr<HttpSession> session_;
+};
+
+}  // namespace util
