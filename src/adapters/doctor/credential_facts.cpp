@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "adapters/storage/file_storage.hpp"
-#include "util/scope_exit.hpp"
 
 namespace adapters::doctor {
 
@@ -22,20 +21,18 @@ core::ports::CredentialFacts ReadCredentialFacts(const std::string& path) {
   }
   facts.Exists = true;
   facts.Mode = info.st_mode & 07777;
-  // The storage would create a missing file; it is only reached once the file is known to be there.
-  auto store = storage::NewFileStorage(path);
-  if (!store) {
-    facts.ReadError = store.error().text();
+  // The storage would create a missing file, so it is reached only once the file is known to
+  // be there; its own store keeps the reading apart from the process's. Close is never
+  // called: it writes the file back.
+  config::ConfigStore store;
+  auto storage = storage::NewFileStorage(path, store);
+  if (!storage) {
+    facts.ReadError = storage.error().text();
     return facts;
   }
-  if (auto opened = (*store)->Open(); !opened) {
-    facts.ReadError = opened.error().text();
-    return facts;
-  }
-  util::ScopeExit close([&store] { (void)(*store)->Close(); });
-  facts.VendorUrl = (*store)->GetVendorUrl().value_or("");
-  facts.VendorToken = (*store)->GetVendorCredentials().value_or("");
-  if (auto panel = (*store)->GetControlPanelCredentials()) facts.PanelCredential = std::move(*panel);
+  facts.VendorUrl = (*storage)->GetVendorUrl().value_or("");
+  facts.VendorToken = (*storage)->GetVendorCredentials().value_or("");
+  if (auto panel = (*storage)->GetControlPanelCredentials()) facts.PanelCredential = std::move(*panel);
   return facts;
 }
 
