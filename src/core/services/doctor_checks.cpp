@@ -115,8 +115,11 @@ Finding JudgeProviderFailure(const std::string& error_text) {
   constexpr const char* kCheck = "provider";
   const std::string lower = util::ToLower(error_text);
   if (lower.find("request execution failed") != std::string::npos) {
-    if (lower.find("ssl") != std::string::npos || lower.find("certificate") != std::string::npos ||
-        lower.find("tls") != std::string::npos) {
+    // Only the client's reason counts: the quoted address before it names "certificates".
+    const std::size_t quoted = lower.rfind("\": ");
+    const std::string reason = quoted == std::string::npos ? lower : lower.substr(quoted);
+    if (reason.find("ssl") != std::string::npos || reason.find("certificate") != std::string::npos ||
+        reason.find("tls") != std::string::npos) {
       return Failure(kCheck, "provider.tls", "the provider's TLS certificate does not verify: " + error_text,
                      "check the server's CA bundle (or SSL_CERT_FILE) and the provider URL");
     }
