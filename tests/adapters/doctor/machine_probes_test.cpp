@@ -89,6 +89,20 @@ TEST(DoctorCredentialFacts, ReadsTheFileWithoutChangingIt) {
   EXPECT_EQ(testing_support::Mode(open), 0644u);
 }
 
+TEST(DoctorExecutableTest, OnlyAnExecutableRegularFileCounts) {
+  TempDir dir;
+  testing_support::WriteFile(dir / "agent", "#!/bin/sh\n");
+  ::chmod((dir / "agent").c_str(), 0755);
+  testing_support::WriteFile(dir / "plain", "x");
+  ::chmod((dir / "plain").c_str(), 0644);
+  fs::create_directory(dir / "folder");
+  fs::create_symlink(dir / "agent", dir / "link");
+  const std::pair<std::string, bool> cases[] = {
+      {"agent", true}, {"link", true}, {"plain", false}, {"folder", false}, {"missing", false}};
+  MachineProbes probes("", "");
+  for (const auto& [name, executable] : cases) EXPECT_EQ(probes.IsExecutableFile(dir / name), executable) << name;
+}
+
 TEST(DoctorValidationProbe, FetchesTheProbeFileAndLeavesNothingBehind) {
   TempDir root;
   Site site;
