@@ -20,7 +20,6 @@ namespace app {
 namespace {
 
 constexpr const char* kLogDir = ".keelcert-agent/logs";
-constexpr const char* kLogFile = ".keelcert-agent/logs/debug.log";
 
 }  // namespace
 

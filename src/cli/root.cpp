@@ -71,6 +71,7 @@ void InitCommandTree() {
   g_root->SetVersion("0.1.0");
 
   g_root->AddCommand(NewCronCommand(*g_options));
+  g_root->AddCommand(NewDoctorCommand(*g_options));
   g_root->AddCommand(NewInfoCommand(*g_options));
   g_root->AddCommand(NewInspectCommand(*g_options));
   g_root->AddCommand(NewRegisterCommand(*g_options));

@@ -121,6 +121,16 @@ progress() {  # progress LABEL: one line per domain, the provider's state and wh
   done
 }
 
+# doctor_codes NAME: the failure codes in a doctor run's JSON, sorted, one a line
+doctor_codes() { grep -o '"code":"[^"]*"' "$work/out/$1" | cut -d'"' -f4 | sort -u >"$work/out/$1.codes"; }
+validation_files() { find "$home" -path '*/pki-validation/*' -type f | sort; }
+
+as_user doctor-unregistered doctor
+check "doctor before register fails" test $? -eq 1
+doctor_codes doctor-unregistered
+check "doctor before register names what is missing" equals "$work/out/doctor-unregistered.codes" "config.notRegistered
+lastRun.none"
+
 started=$(date +%s)
 as_user register register --token "$registration_token" --url "$provider_url"
 progress register
@@ -160,6 +170,24 @@ check "the panel names the installed certificate" test -n "$cert_before"
 as_user cron-idle cron
 check "an idle run makes no key" test "$(ls "$PANEL_SIM_STATE/keys" | wc -l)" -eq "$keys_before"
 check "an idle run installs nothing" test "$(installed_cert main.test)" == "$cert_before"
+
+validation_files >"$work/validation-before"
+as_user doctor-healthy doctor
+check "doctor passes once every domain is installed" test $? -eq 0
+check "doctor reports every check passed" contains "$work/out/doctor-healthy" '{"passed":true,'
+validation_files >"$work/validation-after"
+check "doctor leaves no probe file behind" cmp -s "$work/validation-before" "$work/validation-after"
+
+# A rewrite rule that refuses .well-known on one site: the doctor names exactly that.
+addon_rules="${docroot[addon.test]}/.htaccess"
+cp "$addon_rules" "$work/addon.htaccess"
+{ printf 'RewriteEngine On\nRewriteRule ^\\.well-known/ - [F]\n'; cat "$work/addon.htaccess"; } >"$addon_rules"
+as_user doctor-blocked doctor
+check "doctor fails on a blocked validation path" test $? -eq 1
+doctor_codes doctor-blocked
+check "doctor names only the blocked validation" equals "$work/out/doctor-blocked.codes" "validation.blocked"
+check "doctor names the blocked domain" bash -c "grep -o '\"domain\":\"addon.test\"[^]]*' '$work/out/doctor-blocked' | grep -q validation.blocked"
+cat "$work/addon.htaccess" >"$addon_rules"
 
 # Registering again finds both credentials stored and runs over the panel's web interface.
 as_user register-again register --token "$registration_token" --url "$provider_url"

@@ -33,6 +33,7 @@ class FakeControlPanel : public core::ports::ControlPanel {
       "ControlPanel.CreateSingleDomainCSR"};
   Operation<std::string, util::Status> disable_redirect{"ControlPanel.DisableRedirect"};
   Operation<NoArgs, util::Status> disconnect{"ControlPanel.Disconnect"};
+  Operation<std::string, util::Result<std::string>> document_root{"ControlPanel.DocumentRoot"};
   Operation<std::string, util::Status> enable_redirect{"ControlPanel.EnableRedirect"};
   Operation<std::string, util::Result<PanelSSLInfoRef>> inspect_domain_certificate{
       "ControlPanel.InspectDomainCertificate"};
@@ -74,6 +75,9 @@ class FakeControlPanel : public core::ports::ControlPanel {
   }
   util::Status DisableRedirect(const std::string& domain) override { return disable_redirect.Call(*journal, domain); }
   util::Status Disconnect() override { return disconnect.Call(*journal, {}); }
+  util::Result<std::string> DocumentRoot(const std::string& domain) override {
+    return document_root.Call(*journal, domain);
+  }
   util::Status EnableRedirect(const std::string& domain) override { return enable_redirect.Call(*journal, domain); }
   util::Result<PanelSSLInfoRef> InspectDomainCertificate(const std::string& domain) override {
     return inspect_domain_certificate.Call(*journal, domain);

@@ -23,10 +23,11 @@ util::Status CheckProviderUrl(const std::string& url) {
 
 }  // namespace
 
-util::Result<std::shared_ptr<core::ports::Vendor>> MakeVendor(const std::string& url) {
+util::Result<std::shared_ptr<core::ports::Vendor>> MakeVendor(const std::string& url, const connector::Limits& limits) {
   if (auto checked = CheckProviderUrl(url); !checked) return std::unexpected(checked.error());
   auto connector = connector::NewHTTPConnector(true);
   connector->SetBaseURL(url);
+  connector->SetLimits(limits);
   return externalkeelcert::New(std::move(connector));
 }
 

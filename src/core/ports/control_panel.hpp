@@ -24,6 +24,7 @@ class ControlPanel {
       const std::string& domain, std::shared_ptr<const models::CertificateSigningRequestProperties> props) = 0;
   virtual util::Status DisableRedirect(const std::string& domain) = 0;
   virtual util::Status Disconnect() = 0;
+  virtual util::Result<std::string> DocumentRoot(const std::string& domain) = 0;
   virtual util::Status EnableRedirect(const std::string& domain) = 0;
   virtual util::Result<std::shared_ptr<const models::ControlPanelSSLInfo>> InspectDomainCertificate(
       const std::string& domain) = 0;

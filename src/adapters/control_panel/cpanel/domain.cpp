@@ -58,7 +58,7 @@ util::Result<std::vector<std::string>> CPanel::ListUserDomains() {
   return (*api)->ListAllDomains(util::CancelToken{});
 }
 
-util::Result<std::string> CPanel::documentRoot(const std::string& domain) {
+util::Result<std::string> CPanel::DocumentRoot(const std::string& domain) {
   auto api = transport();
   if (!api) return std::unexpected(api.error());
   auto host = (*api)->DomainInfo(util::CancelToken{}, domain);
@@ -76,7 +76,7 @@ util::Status CPanel::ActivateCertificateForDomain(const std::string& domain,
 
 util::Status CPanel::setupHTTPValidation(const std::string& domain, const std::string& location,
                                          const std::string& content) {
-  auto root = documentRoot(domain);
+  auto root = DocumentRoot(domain);
   if (!root) return util::FailWrap("failed to get domain document root: ", root.error());
   auto target = ValidationFileTarget(*root, location);
   if (!target) return std::unexpected(target.error());

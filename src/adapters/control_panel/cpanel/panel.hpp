@@ -38,6 +38,7 @@ class CPanel : public core::ports::ControlPanel {
   util::Status DisableRedirect(const std::string& domain) override;
   // Keeps the transport and cron manager: the same panel may be used again.
   util::Status Disconnect() override;
+  util::Result<std::string> DocumentRoot(const std::string& domain) override;
   util::Status EnableRedirect(const std::string& domain) override;
   util::Result<std::shared_ptr<const core::models::ControlPanelSSLInfo>> InspectDomainCertificate(
       const std::string& domain) override;
@@ -67,7 +68,6 @@ class CPanel : public core::ports::ControlPanel {
   util::Status selectCronManager();
   util::Result<uapi::UserAPI*> transport() const;
   util::Result<core::ports::CronManager*> activeCronManager() const;
-  util::Result<std::string> documentRoot(const std::string& domain);
   // Where a redirect rule file of the domain lives.
   util::Result<std::string> redirectTarget(const std::string& domain);
   util::Status setupHTTPValidation(const std::string& domain, const std::string& location, const std::string& content);

@@ -6,7 +6,7 @@
 namespace adapters::control_panel::cpanel {
 
 util::Result<std::string> CPanel::redirectTarget(const std::string& domain) {
-  auto root = documentRoot(domain);
+  auto root = DocumentRoot(domain);
   if (!root) return std::unexpected(root.error());
   return JoinPath(*root, redirectRuleGenerator->GetTargetFile());
 }

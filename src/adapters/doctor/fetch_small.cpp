@@ -1,0 +1,51 @@
+#include "adapters/doctor/fetch_small.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "util/curl_trust.hpp"
+
+namespace adapters::doctor {
+namespace {
+
+constexpr std::size_t kBodyLimit = 4096;
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* body = static_cast<std::string*>(user);
+  const std::size_t length = size * count;
+  body->append(data, std::min(length, kBodyLimit - std::min(kBodyLimit, body->size())));
+  return length;
+}
+
+}  // namespace
+
+util::Result<SmallReply> FetchSmall(const std::string& url, std::chrono::milliseconds limit) {
+  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  if (!handle) return util::Fail("failed to create HTTP client");
+  CURL* curl = handle.get();
+  SmallReply reply;
+  char error_text[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.Body);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  util::UseTrustRootsFromEnvironment(curl);
+  if (const CURLcode code = curl_easy_perform(curl); code != CURLE_OK) {
+    return util::Fail(error_text[0] != '\0' ? error_text : curl_easy_strerror(code));
+  }
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.Status);
+  return reply;
+}
+
+}  // namespace adapters::doctor

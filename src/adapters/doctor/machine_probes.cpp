@@ -1,0 +1,77 @@
+#include "adapters/doctor/machine_probes.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "adapters/control_panel/registry.hpp"
+#include "adapters/doctor/credential_facts.hpp"
+#include "adapters/doctor/fetch_small.hpp"
+#include "adapters/doctor/name_facts.hpp"
+#include "adapters/doctor/probe_file.hpp"
+#include "adapters/doctor/served_certificate.hpp"
+#include "adapters/vendors/factory.hpp"
+#include "util/executable.hpp"
+#include "util/fs.hpp"
+#include "util/redirect_probe.hpp"
+
+namespace adapters::doctor {
+
+core::ports::CredentialFacts MachineProbes::ReadCredentials() { return ReadCredentialFacts(configPath); }
+
+util::Result<std::shared_ptr<core::ports::ControlPanel>> MachineProbes::DetectPanel() {
+  return control_panel::DetectControlPanel();
+}
+
+util::Result<std::shared_ptr<core::ports::Vendor>> MachineProbes::OpenVendor(const std::string& url) {
+  return vendors::MakeVendor(
+      url, connector::Limits{.Connect = endpoints.Limit, .TlsHandshake = endpoints.Limit, .Exchange = endpoints.Limit});
+}
+
+util::Result<std::string> MachineProbes::ExecutablePath() { return util::ExecutablePath(); }
+
+bool MachineProbes::IsExecutableFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+util::Result<std::string> MachineProbes::ReadRunLog() {
+  const util::Fs& fs = util::GlobalFs();
+  if (fs.Stat(runLogPath) == util::FileState::Missing) return std::string();
+  return fs.ReadFile(runLogPath);
+}
+
+util::Instant MachineProbes::Now() { return util::Instant::NowLocal(); }
+
+core::ports::NameFacts MachineProbes::Resolve(const std::string& domain) { return ResolveName(domain); }
+
+core::ports::ValidationProbe MachineProbes::ProbeValidation(const std::string& domain,
+                                                            const std::string& document_root) {
+  core::ports::ValidationProbe probe;
+  auto file = ProbeFile::Create(document_root);
+  if (!file) {
+    probe.WriteError = file.error().text();
+    return probe;
+  }
+  auto reply = FetchSmall("http://" + Authority(domain, endpoints.HttpPort, 80) + file->UrlPath(), endpoints.Limit);
+  if (!reply) {
+    probe.FetchError = reply.error().text();
+    return probe;
+  }
+  probe.Status = reply->Status;
+  probe.ContentMatched = reply->Body == file->Content();
+  return probe;
+}
+
+util::Result<core::ports::ServedCertificate> MachineProbes::FetchServedCertificate(const std::string& domain) {
+  return doctor::FetchServedCertificate(domain, endpoints.HttpsPort, endpoints.Limit);
+}
+
+util::Result<bool> MachineProbes::NeedRedirect(const std::string& domain) {
+  return util::NeedRedirect(Authority(domain, endpoints.HttpPort, 80), endpoints.Limit);
+}
+
+std::string MachineProbes::Authority(const std::string& domain, int port, int default_port) const {
+  return port == default_port ? domain : domain + ":" + std::to_string(port);
+}
+
+}  // namespace adapters::doctor

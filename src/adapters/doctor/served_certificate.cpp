@@ -1,0 +1,150 @@
+#include "adapters/doctor/served_certificate.hpp"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "adapters/control_panel/cpanel/uapi/cli/certificate_modulus.hpp"
+#include "util/curl_trust.hpp"
+#include "util/sha1.hpp"
+
+namespace adapters::doctor {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <auto Free>
+struct Deleter {
+  template <class T>
+  void operator()(T* p) const {
+    Free(p);
+  }
+};
+
+struct Socket {
+  int fd = -1;
+  ~Socket() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+int MillisLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// One connection attempt that gives up at the deadline; the socket is blocking afterwards,
+// with the time left as its read and write timeout.
+bool ConnectBefore(Socket& sock, const addrinfo& address, Clock::time_point deadline) {
+  sock.fd = ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
+  if (sock.fd < 0) return false;
+  if (::connect(sock.fd, address.ai_addr, address.ai_addrlen) != 0) {
+    if (errno != EINPROGRESS) return false;
+    pollfd waiting{.fd = sock.fd, .events = POLLOUT, .revents = 0};
+    if (::poll(&waiting, 1, MillisLeft(deadline)) != 1) return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(sock.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
+  }
+  ::fcntl(sock.fd, F_SETFL, ::fcntl(sock.fd, F_GETFL) & ~O_NONBLOCK);
+  const int left = MillisLeft(deadline);
+  const timeval timeout{.tv_sec = left / 1000, .tv_usec = (left % 1000) * 1000};
+  ::setsockopt(sock.fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(sock.fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  return true;
+}
+
+std::string NameText(const X509_NAME* name) {
+  std::unique_ptr<BIO, Deleter<BIO_free>> bio(BIO_new(BIO_s_mem()));
+  X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<std::size_t>(size));
+}
+
+util::Instant NotAfter(const X509* cert) {
+  std::tm parts{};
+  if (ASN1_TIME_to_tm(X509_get0_notAfter(cert), &parts) != 1) return {};
+  return util::Instant::FromUnix(timegm(&parts));
+}
+
+std::string ModulusSha1(X509* cert) {
+  std::unique_ptr<BIO, Deleter<BIO_free>> bio(BIO_new(BIO_s_mem()));
+  PEM_write_bio_X509(bio.get(), cert);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio.get(), &data);
+  auto modulus =
+      control_panel::cpanel::uapi::cli::CertificateModulus(std::string_view(data, static_cast<std::size_t>(size)));
+  ERR_clear_error();
+  return modulus ? util::Sha1Hex(*modulus) : std::string();
+}
+
+util::Err TlsError(const std::string& what) {
+  const unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  return util::Err::Make(code == 0 ? what : what + ": " + ERR_reason_error_string(code));
+}
+
+}  // namespace
+
+util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::string& host, int port,
+                                                                    std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (const int code = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found); code != 0) {
+    return util::Fail(std::string("cannot resolve: ") + gai_strerror(code));
+  }
+  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, freeaddrinfo);
+  Socket sock;
+  bool connected = false;
+  for (const addrinfo* entry = found; entry != nullptr && !connected && MillisLeft(deadline) > 0;
+       entry = entry->ai_next) {
+    Socket attempt;
+    connected = ConnectBefore(attempt, *entry, deadline);
+    if (connected) std::swap(sock.fd, attempt.fd);
+  }
+  if (!connected) return util::Fail("cannot connect to port " + std::to_string(port));
+
+  std::unique_ptr<SSL_CTX, Deleter<SSL_CTX_free>> ctx(SSL_CTX_new(TLS_client_method()));
+  if (!ctx) return std::unexpected(TlsError("cannot set up TLS"));
+  const util::TrustRoots roots = util::FindTrustRoots();
+  SSL_CTX_load_verify_locations(ctx.get(), roots.File.empty() ? nullptr : roots.File.c_str(),
+                                roots.Dir.empty() ? nullptr : roots.Dir.c_str());
+  ERR_clear_error();
+  // The leaf is wanted even when it does not verify; the outcome is read afterwards.
+  SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
+  std::unique_ptr<SSL, Deleter<SSL_free>> ssl(SSL_new(ctx.get()));
+  SSL_set_fd(ssl.get(), sock.fd);
+  SSL_set_tlsext_host_name(ssl.get(), host.c_str());
+  SSL_set1_host(ssl.get(), host.c_str());
+  if (SSL_connect(ssl.get()) != 1) return std::unexpected(TlsError("TLS handshake failed"));
+
+  std::unique_ptr<X509, Deleter<X509_free>> leaf(SSL_get1_peer_certificate(ssl.get()));
+  if (!leaf) return util::Fail("the server presented no certificate");
+  core::ports::ServedCertificate served{.Subject = NameText(X509_get_subject_name(leaf.get())),
+                                        .Issuer = NameText(X509_get_issuer_name(leaf.get())),
+                                        .NotAfter = NotAfter(leaf.get()),
+                                        .ModulusSha1 = ModulusSha1(leaf.get())};
+  if (const long verified = SSL_get_verify_result(ssl.get()); verified != X509_V_OK) {
+    served.VerifyError = X509_verify_cert_error_string(verified);
+  }
+  SSL_shutdown(ssl.get());
+  ERR_clear_error();
+  return served;
+}
+
+}  // namespace adapters::doctor
