@@ -10,9 +10,9 @@ class Response;
 
 namespace util {
 
-// The one success rule of every HTTPS exchange: a failed exchange gives
-// "request execution failed: %w", a reply judged an error "request failed: " and its trimmed
-// body, clipped to a bounded prefix.
+// The one success rule of every HTTPS exchange: a failed exchange is wrapped as
+// "request execution failed: " plus its cause, a reply judged an error gives "request failed: "
+// and its trimmed body, clipped to a bounded prefix.
 Status IsSuccess(const Result<std::shared_ptr<core::ports::Response>>& outcome);
 
 }  // namespace util

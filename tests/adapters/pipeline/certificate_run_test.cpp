@@ -95,7 +95,7 @@ TEST_F(CertificateRunTest, OnePassTakesADomainFromSigningRequestToInstalledAndTh
   const auto& subject = *panel->create_single_domain_csr.calls.at(0).second;
   EXPECT_EQ(subject.Country, "US");
   EXPECT_EQ(subject.Locality, "San Francisco");
-  EXPECT_EQ(subject.Organization, "Some Fake Inc");
+  EXPECT_EQ(subject.Organization, "Some Fake Inc");  // the fixed subject, placeholder name included
   EXPECT_EQ(subject.StateOrProvince, "California");
   EXPECT_THAT(vendor->request_certificate.calls, ElementsAre(std::pair<std::string, std::string>("cert-1", "CSR")));
   EXPECT_THAT(panel->install_pem_on_domain.calls,
