@@ -8,11 +8,11 @@ namespace core::ports {
 class Response;
 }
 
-namespace util {
+namespace adapters::connector {
 
 // The one success rule of every HTTPS exchange: a failed exchange is wrapped as
 // "request execution failed: " plus its cause, a reply judged an error gives "request failed: "
 // and its trimmed body, clipped to a bounded prefix.
-Status IsSuccess(const Result<std::shared_ptr<core::ports::Response>>& outcome);
+util::Status IsSuccess(const util::Result<std::shared_ptr<core::ports::Response>>& outcome);
 
-}  // namespace util
+}  // namespace adapters::connector
