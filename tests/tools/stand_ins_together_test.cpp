@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "adapters/connector/connector.hpp"
-#include "adapters/control_panel/cpanel/uapi/records/ssl.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 #include "adapters/vendors/factory.hpp"
 #include "tools/sim_support.hpp"
 
