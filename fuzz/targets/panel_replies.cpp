@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "adapters/control_panel/cpanel/uapi/records/cron_job.hpp"
-#include "adapters/control_panel/cpanel/uapi/records/domain.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/domain_data.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/envelopes.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/file_info.hpp"
-#include "adapters/control_panel/cpanel/uapi/records/ssl.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/token.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/user_information.hpp"
 #include "input.hpp"

@@ -1,6 +1,6 @@
 #include "app/error_output.hpp"
 
-#include "adapters/errors/error.hpp"
+#include "core/models/error.hpp"
 #include "util/json.hpp"
 
 namespace app {
@@ -8,7 +8,7 @@ namespace app {
 std::string FormatFailure(const util::Err& err, bool interactive) {
   const std::string line = "Error: " + err.text();
   if (interactive) return line + "\n";
-  if (const auto* record = err.Find<adapters::errors::Error>()) {
+  if (const auto* record = err.Find<core::models::Error>()) {
     util::json::OrderedJson object;
     object["message"] = record->Message;
     object["code"] = record->Code;

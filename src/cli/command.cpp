@@ -22,7 +22,7 @@ util::Result<bool> ParseBool(const std::string& value) {
   for (const char* no : {"0", "f", "F", "FALSE", "false", "False"}) {
     if (value == no) return false;
   }
-  return util::Fail("strconv.ParseBool: parsing " + util::Quote(value) + ": invalid syntax");
+  return util::Fail("expected true or false");
 }
 
 std::size_t EditDistanceIgnoreCase(const std::string& a_in, const std::string& b_in) {

@@ -86,6 +86,4 @@ util::Status Execute(const std::vector<std::string>& args, std::ostream& out, st
   return g_root->Execute(args, out, err);
 }
 
-const Options& GlobalOptions() { return *g_options; }
-
 }  // namespace cli

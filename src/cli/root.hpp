@@ -20,6 +20,4 @@ void InitCommandTree();
 // error or the parser's.
 util::Status Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-const Options& GlobalOptions();
-
 }  // namespace cli

@@ -136,8 +136,6 @@ const Json* ConfigStore::Find(std::string_view key) const {
   return nullptr;
 }
 
-bool ConfigStore::IsSet(std::string_view key) const { return Find(key) != nullptr; }
-
 std::optional<std::string> ConfigStore::GetString(std::string_view key) const {
   const Json* value = Find(key);
   if (value == nullptr) return std::nullopt;

@@ -27,7 +27,6 @@ class ConfigStore {
   void SetDefault(std::string_view key, util::json::Json value);
   void Set(std::string_view key, util::json::Json value);
 
-  bool IsSet(std::string_view key) const;
   // The value as text (numbers and booleans in their JSON form); absent when not set.
   std::optional<std::string> GetString(std::string_view key) const;
 

@@ -56,7 +56,8 @@ using Status = std::expected<void, Err>;
 
 inline std::unexpected<Err> Fail(std::string text) { return std::unexpected(Err::Make(std::move(text))); }
 
-// The "prefix: %w" form: the new text is the prefix followed by the cause's text.
+// Wraps a cause: the new text is the prefix followed by the cause's text, and the cause stays
+// reachable through cause() and Find().
 inline std::unexpected<Err> FailWrap(const std::string& prefix, Err cause) {
   std::string text = prefix + cause.text();
   return std::unexpected(Err::Wrap(std::move(text), std::move(cause)));

@@ -166,14 +166,6 @@ Status ReadInt(const Json& object, std::string_view name, std::int64_t& out) {
   return std::unexpected(TypeMismatch(*value, name, "int64"));
 }
 
-Status ReadBool(const Json& object, std::string_view name, bool& out) {
-  const Json* value = FindValue(object, name);
-  if (value == nullptr) return {};
-  if (!value->is_boolean()) return std::unexpected(TypeMismatch(*value, name, "bool"));
-  out = value->get<bool>();
-  return {};
-}
-
 Status ReadInstant(const Json& object, std::string_view name, Instant& out) {
   const Json* value = FindValue(object, name);
   if (value == nullptr) return {};

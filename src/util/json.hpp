@@ -38,7 +38,6 @@ const Json* FindMember(const Json& object, std::string_view name);
 
 Status ReadString(const Json& object, std::string_view name, std::string& out);
 Status ReadInt(const Json& object, std::string_view name, std::int64_t& out);
-Status ReadBool(const Json& object, std::string_view name, bool& out);
 Status ReadInstant(const Json& object, std::string_view name, Instant& out);
 // A missing or null member leaves `out` absent; `[]` gives an empty list; a null element is
 // an empty text.

@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "adapters/errors/error.hpp"
+#include "core/models/error.hpp"
 
 namespace app {
 namespace {
 
 TEST(ErrorOutput, TerminalGetsThePlainLine) {
-  const util::Err err = adapters::errors::NewError("vendor credentials are required", "vendor.noCredentials");
+  const util::Err err = core::models::NewError("vendor credentials are required", "vendor.noCredentials");
   EXPECT_EQ(FormatFailure(err, true), "Error: vendor credentials are required\n");
 }
 
 TEST(ErrorOutput, RecordFoundAnywhereInTheChainIsPrintedAsJson) {
-  const util::Err record = adapters::errors::NewError("panel <creds> & more", "panel.noCredentials");
+  const util::Err record = core::models::NewError("panel <creds> & more", "panel.noCredentials");
   const util::Err wrapped = util::Err::Wrap("outer: " + record.text(), util::Err::Wrap("middle", record));
   EXPECT_EQ(FormatFailure(wrapped, false),
             "{\"message\":\"panel \\u003ccreds\\u003e \\u0026 more\",\"code\":\"panel.noCredentials\"}\n");

@@ -97,8 +97,7 @@ TEST(CommandTree, ParserErrors) {
       {{"register", "-x"}, "unknown shorthand flag: 'x' in -x"},
       {{"register", "--token"}, "flag needs an argument: --token"},
       {{"register", "-t"}, "flag needs an argument: 't' in -t"},
-      {{"uninstall", "--force=maybe"},
-       "invalid argument \"maybe\" for \"-f, --force\" flag: strconv.ParseBool: parsing \"maybe\": invalid syntax"},
+      {{"uninstall", "--force=maybe"}, "invalid argument \"maybe\" for \"-f, --force\" flag: expected true or false"},
       {{"uninstall", "-v"}, "unknown shorthand flag: 'v' in -v"},
   };
   for (const Case& c : cases) {

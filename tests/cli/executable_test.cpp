@@ -83,6 +83,15 @@ TEST(Executable, NoArgumentsPrintsHelp) {
   EXPECT_NE(run.Stdout.find("  inspect-panel inspect current environment\n"), std::string::npos);
 }
 
+// The odd wording ("ann") is the fixed help text; it must not be corrected.
+TEST(Executable, UninstallHelpKeepsItsFixedWording) {
+  Account account;
+  const auto run = RunAgent({"uninstall", "--help"}, account.env);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Stdout.rfind("[DANGER ZONE]: Uninstalls the certificate manager ann all its components.\n", 0), 0u)
+      << run.Stdout;
+}
+
 TEST(Executable, UnpreparableHomeEndsSilentlyWithStatusOne) {
   Account account;
   WriteFile(account.home / "file", "");

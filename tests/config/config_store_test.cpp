@@ -23,7 +23,7 @@ TEST(ConfigStore, LayersResolveSetOverFileOverDefault) {
   store.Set("Vendor.URL", "set");
   EXPECT_EQ(store.GetString("vendor.url"), "set");
   EXPECT_EQ(store.GetString("VENDOR.url"), "set");
-  EXPECT_FALSE(store.IsSet("vendor.credentials"));
+  EXPECT_EQ(store.GetString("vendor.credentials"), std::nullopt);
 }
 
 TEST(ConfigStore, FileKeysAreCaseInsensitiveAndNullIsAbsent) {
@@ -33,7 +33,7 @@ TEST(ConfigStore, FileKeysAreCaseInsensitiveAndNullIsAbsent) {
   store.SetConfigFile(dir / "c.json", FileFormat::Json);
   ASSERT_TRUE(store.ReadInConfig());
   EXPECT_EQ(store.GetString("vendor.url"), "u");
-  EXPECT_FALSE(store.IsSet("vendor.credentials"));
+  EXPECT_EQ(store.GetString("vendor.credentials"), std::nullopt);
   EXPECT_EQ(store.GetString("panel.credentials"), "");
   EXPECT_EQ(store.Serialize(),
             "{\n  \"panel\": {\n    \"credentials\": \"\"\n  },\n  \"vendor\": {\n    \"url\": \"u\"\n  }\n}");
@@ -50,8 +50,8 @@ TEST(ConfigStore, ReadReplacesEarlierFileValuesAndMergeKeepsThem) {
 
   store.SetConfigFile(dir / "b.json", FileFormat::Json);
   ASSERT_TRUE(store.ReadInConfig());
-  EXPECT_FALSE(store.IsSet("vendor.url"));
-  EXPECT_FALSE(store.IsSet("extra"));
+  EXPECT_EQ(store.GetString("vendor.url"), std::nullopt);
+  EXPECT_EQ(store.GetString("extra"), std::nullopt);
 
   WriteFile(dir / "b.json", R"({"panel":{"credentials":"cp"}})");
   ASSERT_TRUE(store.MergeInConfig());

@@ -50,9 +50,9 @@ TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
 
   // Values arrive form-encoded, as the agent sends them; a plain domain name encodes to itself.
   const std::string cert = authority.Sign(request["csr"]["text"]);
-  const auto installed =
-      account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(cert),
-                    "cabundle=" + FormEncode(authority.Pem()), "key=" + FormEncode(request["key"]["text"])});
+  const auto installed = account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + util::FormEncode(cert),
+                                       "cabundle=" + util::FormEncode(authority.Pem()),
+                                       "key=" + util::FormEncode(request["key"]["text"].get<std::string>())});
   EXPECT_EQ(installed["domain"], "addon.test");
   EXPECT_EQ(installed["key_id"], request["key"]["id"]);
 
@@ -73,21 +73,22 @@ TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
 
   // A key of another pair is refused, and the earlier installation stays.
   const auto other = account.Uapi({"SSL", "generate_key"});
-  const auto refused = account.Tool("uapi", {"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(cert),
-                                             "key=" + FormEncode(other["text"])});
+  const auto refused =
+      account.Tool("uapi", {"SSL", "install_ssl", "domain=addon.test", "cert=" + util::FormEncode(cert),
+                            "key=" + util::FormEncode(other["text"].get<std::string>())});
   EXPECT_EQ(refused["result"]["status"], 0);
   EXPECT_EQ(refused["result"]["errors"].size(), 1u);
   EXPECT_EQ(account.Uapi({"SSL", "installed_host", "domain=addon.test"})["certificate"]["id"], installed["cert_id"]);
 
   // Without a key the panel takes its stored key of the certificate, as the agent's
   // command-line transport relies on; a certificate for a key it does not hold is refused.
-  const auto stored_key = account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(cert),
-                                        "cabundle=" + FormEncode(authority.Pem())});
+  const auto stored_key = account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + util::FormEncode(cert),
+                                        "cabundle=" + util::FormEncode(authority.Pem())});
   EXPECT_EQ(stored_key["key_id"], request["key"]["id"]);
   const std::string foreign_csr = RunChecked({"openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-subj",
                                               "/CN=addon.test", "-keyout", ca_dir / "foreign.key"});
   const auto unknown_key = account.Tool(
-      "uapi", {"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(authority.Sign(foreign_csr))});
+      "uapi", {"SSL", "install_ssl", "domain=addon.test", "cert=" + util::FormEncode(authority.Sign(foreign_csr))});
   EXPECT_EQ(unknown_key["result"]["status"], 0);
   EXPECT_EQ(unknown_key["result"]["errors"], nlohmann::json({"No stored private key matches the certificate."}));
 }
@@ -234,7 +235,7 @@ class PanelSimServerTest : public ::testing::Test {
 
 TEST_F(PanelSimServerTest, AnswersWithBareResultsForTokenOrPasswordOnly) {
   const std::string token = account_.Uapi({"Tokens", "create_full_access", "name=keelcert-agent"})["token"];
-  const std::string path = "/execute/DomainInfo/single_domain_data?domain=" + FormEncode("sub.main.test");
+  const std::string path = "/execute/DomainInfo/single_domain_data?domain=" + util::FormEncode("sub.main.test");
   const struct {
     std::string Authorization;
     int Status;
@@ -243,8 +244,8 @@ TEST_F(PanelSimServerTest, AnswersWithBareResultsForTokenOrPasswordOnly) {
       {"cpanel simuser:" + token, 200},
       {"cpanel simuser:" + std::string(32, 'A'), 401},
       {"cpanel otheruser:" + token, 401},
-      {"Basic " + Base64Of("simuser:s3cret"), 200},
-      {"Basic " + Base64Of("simuser:wrong"), 401},
+      {"Basic " + util::Base64Encode("simuser:s3cret"), 200},
+      {"Basic " + util::Base64Encode("simuser:wrong"), 401},
   };
   for (const auto& c : cases) {
     auto res = Get(path, c.Authorization);
@@ -275,14 +276,16 @@ TEST_F(PanelSimServerTest, InstallationsOverBothTransportsReachTheHook) {
 
   // Over HTTPS every value is form-encoded, the domain list included; the hook has run by the time the answer arrives.
   const auto key = account_.Uapi({"SSL", "generate_key"});
-  auto csr = Get("/execute/SSL/generate_csr?key_id=" + FormEncode(key["id"]) + "&domains=" + FormEncode("main.test") +
+  auto csr = Get("/execute/SSL/generate_csr?key_id=" + util::FormEncode(key["id"].get<std::string>()) +
+                     "&domains=" + util::FormEncode("main.test") +
                      "&countryName=US&localityName=San+Francisco&organizationName=Some+Fake+Inc&"
                      "stateOrProvinceName=California",
                  auth);
   ASSERT_TRUE(csr);
   const std::string cert = authority.Sign(nlohmann::json::parse(csr->body)["data"]["text"]);
-  auto install = Get("/execute/SSL/install_ssl?domain=" + FormEncode("main.test") + "&cert=" + FormEncode(cert) +
-                         "&cabundle=" + FormEncode(authority.Pem()) + "&key=" + FormEncode(key["text"]),
+  auto install = Get("/execute/SSL/install_ssl?domain=" + util::FormEncode("main.test") +
+                         "&cert=" + util::FormEncode(cert) + "&cabundle=" + util::FormEncode(authority.Pem()) +
+                         "&key=" + util::FormEncode(key["text"].get<std::string>()),
                      auth);
   ASSERT_TRUE(install);
   EXPECT_EQ(nlohmann::json::parse(install->body)["status"], 1) << install->body;
@@ -294,8 +297,8 @@ TEST_F(PanelSimServerTest, InstallationsOverBothTransportsReachTheHook) {
   // The tools only record; the server picks the installation up on its own.
   const auto request = account_.MakeKeyAndCsr("addon.test");
   account_.Uapi({"SSL", "install_ssl", "domain=addon.test",
-                 "cert=" + FormEncode(authority.Sign(request["csr"]["text"])),
-                 "cabundle=", "key=" + FormEncode(request["key"]["text"])});
+                 "cert=" + util::FormEncode(authority.Sign(request["csr"]["text"])),
+                 "cabundle=", "key=" + util::FormEncode(request["key"]["text"].get<std::string>())});
   const std::string log = HookLog(2);
   EXPECT_EQ(log.substr(0, main_line.size()), main_line);
   EXPECT_NE(log.find("\naddon.test " + account_.State() + "/installed/addon.test/certificate.pem"), std::string::npos)

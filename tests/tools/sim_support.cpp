@@ -191,23 +191,6 @@ nlohmann::json ProviderSim::Admin(const std::string& path, const nlohmann::json&
   return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
 }
 
-std::string FormEncode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string ModulusOfPem(const std::string& pem) {
   EVP_PKEY* key = PublicKeyOfPem(pem);
   if (key == nullptr) return "";
@@ -219,27 +202,6 @@ std::string ModulusOfPem(const std::string& pem) {
   BN_free(n);
   EVP_PKEY_free(key);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Sha1HexOf(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha1(), nullptr);
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    char buffer[3];
-    std::snprintf(buffer, sizeof buffer, "%02x", digest[i]);
-    out += buffer;
-  }
-  return out;
-}
-
-std::string Base64Of(const std::string& text) {
-  std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
-  out.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                                      reinterpret_cast<const unsigned char*>(text.data()),
-                                                      static_cast<int>(text.size()))));
   return out;
 }
 

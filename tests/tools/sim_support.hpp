@@ -15,6 +15,8 @@
 
 #include "support/https_server.hpp"
 #include "support/temp_dir.hpp"
+#include "util/base64.hpp"
+#include "util/form_encoding.hpp"
 
 namespace testing_support {
 
@@ -120,12 +122,10 @@ class ProviderSim {
   ScopedEnv no_proxy_;
 };
 
-// The query-component encoding the agent applies to values it sends form-encoded.
-std::string FormEncode(const std::string& text);
 // The RSA modulus of a key, certificate or request in PEM, as lower-case hexadecimal digits.
+// Deliberately apart from the stand-ins' own modulus code: it is the oracle their reports are
+// checked against.
 std::string ModulusOfPem(const std::string& pem);
-std::string Sha1HexOf(const std::string& text);
-std::string Base64Of(const std::string& text);
 // Certificate blocks of a PEM bundle, each as its own PEM text ending in a line break.
 std::vector<std::string> SplitCertificates(const std::string& bundle);
 std::string RunChecked(const std::vector<std::string>& argv, const std::string& input = "");

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "adapters/connector/connector.hpp"
-#include "adapters/control_panel/cpanel/uapi/records/ssl.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 #include "adapters/vendors/factory.hpp"
 #include "tools/sim_support.hpp"
 
@@ -41,7 +41,7 @@ TEST(StandInsTogetherTest, PanelAndProviderAgreeOnTheInstalledKey) {
   const std::filesystem::path file = docroot + "/" + challenge.Label;
   std::filesystem::create_directories(file.parent_path());
   account.Uapi({"Fileman", "save_file_content", "dir=" + file.parent_path().string(),
-                "file=" + file.filename().string(), "content=" + FormEncode(challenge.Code)});
+                "file=" + file.filename().string(), "content=" + util::FormEncode(challenge.Code)});
   ASSERT_TRUE(vendor->ConfirmCertificateActivationCodesInstalled(id, challenge.Id));
   auto issued = vendor->CheckCertificateStatus("addon.test");
   ASSERT_TRUE(issued) << issued.error().text();
@@ -54,8 +54,8 @@ TEST(StandInsTogetherTest, PanelAndProviderAgreeOnTheInstalledKey) {
   ASSERT_TRUE(pem) << pem.error().text();
   const auto certs = SplitCertificates((*pem)->Bytes());
   ASSERT_EQ(certs.size(), 2u);
-  const auto installed = account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(certs[0]),
-                                       "key=", "cabundle=" + FormEncode(certs[1])});
+  const auto installed = account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + util::FormEncode(certs[0]),
+                                       "key=", "cabundle=" + util::FormEncode(certs[1])});
   EXPECT_EQ(installed["key_id"], request["key"]["id"]);
 
   records::CertificateDetails details;

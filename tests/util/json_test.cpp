@@ -39,7 +39,6 @@ TEST(JsonRead, NullAndMissingLeaveTheFieldAlone) {
 TEST(JsonRead, WrongTypesFailTheDecode) {
   std::string text;
   std::int64_t number = 0;
-  bool flag = false;
   Instant instant;
   std::optional<std::vector<std::string>> list;
   EXPECT_FALSE(ReadString(Doc(R"({"v":1})"), "v", text));
@@ -47,7 +46,6 @@ TEST(JsonRead, WrongTypesFailTheDecode) {
   EXPECT_FALSE(ReadInt(Doc(R"({"v":1.5})"), "v", number));
   EXPECT_FALSE(ReadInt(Doc(R"({"v":"1"})"), "v", number));
   EXPECT_FALSE(ReadInt(Doc(R"({"v":18446744073709551615})"), "v", number));
-  EXPECT_FALSE(ReadBool(Doc(R"({"v":"true"})"), "v", flag));
   EXPECT_FALSE(ReadInstant(Doc(R"({"v":"yesterday"})"), "v", instant));
   EXPECT_FALSE(ReadStringList(Doc(R"({"v":"a"})"), "v", list));
   EXPECT_FALSE(ReadStringList(Doc(R"({"v":["a",1]})"), "v", list));

@@ -146,54 +146,6 @@ util::Result<std::string> ModulusHex(EVP_PKEY* key) {
 
 int KeyBits(EVP_PKEY* key) { return EVP_PKEY_get_bits(key); }
 
-std::string Sha1Hex(std::string_view data) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  EVP_Digest(data.data(), data.size(), digest.data(), &size, EVP_sha1(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0xf];
-  }
-  return out;
-}
-
-std::string Base64Encode(std::string_view data) {
-  std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
-  const int size = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                   reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-  out.resize(static_cast<std::size_t>(size));
-  return out;
-}
-
-util::Result<std::string> Base64Decode(std::string_view text) {
-  // EVP_DecodeBlock accepts stray white space and hides padding, so decode strictly by hand.
-  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  if (text.size() % 4 != 0) return util::Fail("base64: length is not a multiple of 4");
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    unsigned value = 0;
-    int padding = 0;
-    for (std::size_t j = 0; j < 4; ++j) {
-      const char c = text[i + j];
-      const bool last_group = i + 4 == text.size();
-      if (c == '=' && last_group && j >= 2 && (j == 3 || text[i + 3] == '=')) {
-        ++padding;
-        value <<= 6;
-        continue;
-      }
-      const auto pos = kAlphabet.find(c);
-      if (pos == std::string_view::npos || padding > 0) return util::Fail("base64: illegal character");
-      value = (value << 6) | static_cast<unsigned>(pos);
-    }
-    out += static_cast<char>((value >> 16) & 0xff);
-    if (padding < 2) out += static_cast<char>((value >> 8) & 0xff);
-    if (padding < 1) out += static_cast<char>(value & 0xff);
-  }
-  return out;
-}
-
 std::string RandomHex(std::size_t bytes) {
   std::vector<unsigned char> raw(bytes);
   RAND_bytes(raw.data(), static_cast<int>(raw.size()));

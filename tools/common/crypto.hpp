@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "util/base64.hpp"
 #include "util/err.hpp"
+#include "util/sha1.hpp"
 
 namespace sim {
 
@@ -46,9 +48,9 @@ std::string ReqPem(X509_REQ* req);
 util::Result<std::string> ModulusHex(EVP_PKEY* key);
 int KeyBits(EVP_PKEY* key);
 
-std::string Sha1Hex(std::string_view data);
-std::string Base64Encode(std::string_view data);
-util::Result<std::string> Base64Decode(std::string_view text);
+using util::Base64Decode;
+using util::Base64Encode;
+using util::Sha1Hex;
 std::string RandomHex(std::size_t bytes);
 // 32 characters of upper-case letters and digits, the shape of a panel API token.
 std::string RandomToken();

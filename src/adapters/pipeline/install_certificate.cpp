@@ -1,47 +1,12 @@
 #include "adapters/pipeline/install_certificate.hpp"
 
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "util/logger.hpp"
+#include "util/mask.hpp"
 
 namespace adapters::pipeline {
-namespace {
-
-// The bundle may carry a private key, which must never reach the log; the certificates may.
-// A key block whose end marker is missing is masked to the end of the text.
-std::string MaskPrivateKeys(std::string_view text) {
-  constexpr std::string_view kBegin = "-----BEGIN ";
-  constexpr std::string_view kEnd = "-----END ";
-  constexpr std::string_view kDashes = "-----";
-  std::string out;
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t begin = text.find(kBegin, pos);
-    if (begin == std::string_view::npos) break;
-    const std::size_t label_at = begin + kBegin.size();
-    const std::size_t label_end = text.find(kDashes, label_at);
-    const std::string_view label =
-        text.substr(label_at, label_end == std::string_view::npos ? label_end : label_end - label_at);
-    if (label.find("PRIVATE KEY") == std::string_view::npos) {
-      out.append(text.substr(pos, label_at - pos));
-      pos = label_at;
-      continue;
-    }
-    // A marker that does not close on its own line is no marker: mask from its label on.
-    const bool closed = label_end != std::string_view::npos && label.find('\n') == std::string_view::npos;
-    const std::size_t body_at = closed ? label_end + kDashes.size() : label_at;
-    out.append(text.substr(pos, body_at - pos));
-    out.append("[masked]");
-    pos = text.find(kEnd, body_at);
-    if (pos == std::string_view::npos) return out;
-  }
-  out.append(text.substr(pos));
-  return out;
-}
-
-}  // namespace
 
 PoolAndInstallCertificate::PoolAndInstallCertificate(std::shared_ptr<core::ports::Vendor> vendor,
                                                      std::shared_ptr<core::ports::ControlPanel> panel)
@@ -84,7 +49,7 @@ util::Status PoolAndInstallCertificate::Execute(core::models::TheCertificate& ce
     util::log::Error("Error getting PEM for domain " + domain + ": " + pem.error().text());
     return std::unexpected(pem.error());
   }
-  util::log::Debug("PEM for domain " + domain + ": &{" + MaskPrivateKeys((*pem)->Content) + "}");
+  util::log::Debug("PEM for domain " + domain + ": &{" + util::MaskPrivateKeyBlocks((*pem)->Content) + "}");
 
   auto installed = panel->InstallPemOnDomain(domain, (*pem)->Bytes());
   if (!installed) {

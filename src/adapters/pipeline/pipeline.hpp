@@ -19,8 +19,6 @@ class CertificateLifeCycle : public core::ports::CertificateLifecycle {
 
   util::Status Execute(core::models::TheCertificate& certificate) override;
 
-  const std::vector<StepRef>& Steps() const { return steps; }
-
  private:
   const std::vector<StepRef> steps;
 };

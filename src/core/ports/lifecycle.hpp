@@ -13,7 +13,8 @@ class CertificateLifecycleStep {
   virtual ~CertificateLifecycleStep() = default;
 
   virtual util::Status Execute(models::TheCertificate& certificate) = 0;
-  // Decides from the record alone and changes nothing.
+  // Decides whether the step applies to this record and changes nothing; a step may look
+  // outside the record to decide (the redirect step probes the domain over plain HTTP).
   virtual bool ShouldExecute(const models::TheCertificate& certificate) = 0;
 };
 

@@ -19,9 +19,9 @@ KeelCertService::KeelCertService(std::shared_ptr<ports::Vendor> vendor,
     : vendor(std::move(vendor)),
       controlPanel(std::move(controlPanel)),
       interactive(std::move(interactive)),
-      cycles(std::move(cycles)),
-      out(out),
-      budget(std::move(budget)) {}
+      cycles_(std::move(cycles)),
+      out_(out),
+      budget_(std::move(budget)) {}
 
 util::Result<std::vector<models::TheCertificate>> KeelCertService::getCertificates() {
   auto certificates = NewHandshakeService(vendor, controlPanel)->Handshake();
@@ -29,14 +29,14 @@ util::Result<std::vector<models::TheCertificate>> KeelCertService::getCertificat
   return certificates;
 }
 
-void KeelCertService::reportCycleError(const models::TheCertificate& certificate, const util::Err& err) {
+void KeelCertService::ReportCycleError(const models::TheCertificate& certificate, const util::Err& err) {
   (void)interactive->WriteError("Error processing certificate for " + certificate.Domain + ": " + err.text());
 }
 
-util::Err KeelCertService::budgetSpent(const std::vector<models::TheCertificate>& skipped) {
+util::Err KeelCertService::BudgetSpent(const std::vector<models::TheCertificate>& skipped) {
   std::string domains;
   for (const auto& certificate : skipped) domains += (domains.empty() ? "" : " ") + certificate.Domain;
-  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(budget.Limit).count();
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(budget_.Limit).count();
   const std::string message =
       "run time budget of " + std::to_string(minutes) + " minutes spent; not processed this run: " + domains;
   (void)interactive->WriteError("Stopped the certificate run after " + std::to_string(minutes) +
@@ -48,14 +48,14 @@ util::Err KeelCertService::budgetSpent(const std::vector<models::TheCertificate>
 // being issued or renewed, so the run goes on and reports the first failure at the end.
 util::Status KeelCertService::RunKeelCert() {
   util::log::Info("Starting KeelCert process...");
-  const auto started = budget.Now();
+  const auto started = budget_.Now();
   auto certificates = getCertificates();
   if (!certificates) return std::unexpected(certificates.error());
 
   std::optional<util::Err> first_failure;
   for (auto it = certificates->begin(); it != certificates->end(); ++it) {
-    if (budget.Now() - started >= budget.Limit) {
-      util::Err spent = budgetSpent(std::vector<models::TheCertificate>(it, certificates->end()));
+    if (budget_.Now() - started >= budget_.Limit) {
+      util::Err spent = BudgetSpent(std::vector<models::TheCertificate>(it, certificates->end()));
       if (!first_failure) first_failure = std::move(spent);
       break;
     }
@@ -64,8 +64,8 @@ util::Status KeelCertService::RunKeelCert() {
     if (util::log::DebugEnabled()) {
       util::log::Debug("Processing certificate for domain: " + working.Domain + " " + models::FormatRecord(working));
     }
-    if (auto done = cycles->Create()->Execute(working); !done) {
-      reportCycleError(working, done.error());
+    if (auto done = cycles_->Create()->Execute(working); !done) {
+      ReportCycleError(working, done.error());
       if (!first_failure) first_failure = done.error();
     }
   }
@@ -80,8 +80,8 @@ util::Status KeelCertService::Report(ports::CertificatePresenter& presenter) {
 
   // The report cycle fills in the records of the list itself, which are then printed.
   for (auto& certificate : *certificates) {
-    if (auto done = cycles->CreateReportCycle()->Execute(certificate); !done) {
-      reportCycleError(certificate, done.error());
+    if (auto done = cycles_->CreateReportCycle()->Execute(certificate); !done) {
+      ReportCycleError(certificate, done.error());
       return done;
     }
   }
@@ -90,7 +90,7 @@ util::Status KeelCertService::Report(ports::CertificatePresenter& presenter) {
     (void)interactive->WriteError("Could not present certificate: " + presentation.error().text());
     return std::unexpected(presentation.error());
   }
-  out << *presentation << '\n' << std::flush;
+  out_ << *presentation << '\n' << std::flush;
   return {};
 }
 

@@ -41,16 +41,16 @@ class KeelCertService {
 
  private:
   util::Result<std::vector<models::TheCertificate>> getCertificates();
-  void reportCycleError(const models::TheCertificate& certificate, const util::Err& err);
+  void ReportCycleError(const models::TheCertificate& certificate, const util::Err& err);
   // Tells of the domains left for the next run and gives the error that names them.
-  util::Err budgetSpent(const std::vector<models::TheCertificate>& skipped);
+  util::Err BudgetSpent(const std::vector<models::TheCertificate>& skipped);
 
   std::shared_ptr<ports::Vendor> vendor;
   std::shared_ptr<ports::ControlPanel> controlPanel;
   std::shared_ptr<ports::Interactive> interactive;
-  std::shared_ptr<ports::CertificateLifecycleFactory> cycles;
-  std::ostream& out;
-  RunBudget budget;
+  std::shared_ptr<ports::CertificateLifecycleFactory> cycles_;
+  std::ostream& out_;
+  RunBudget budget_;
 };
 
 std::unique_ptr<KeelCertService> NewKeelCertService(std::shared_ptr<ports::Vendor> vendor,

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "adapters/connector/authorizers/bearer_authorizer.hpp"
+#include "adapters/connector/is_success.hpp"
 #include "support/https_server.hpp"
 #include "support/log_capture.hpp"
 #include "support/tcp_listener.hpp"
-#include "util/is_success.hpp"
 #include "util/json.hpp"
 
 namespace adapters::connector {
@@ -182,7 +182,7 @@ TEST_F(ConnectorTest, JudgesEveryReplyByStatusAndErrorCodeHeader) {
     EXPECT_EQ((*outcome)->StatusCode(), c.status);
     EXPECT_EQ((*outcome)->IsError(), c.is_error);
     EXPECT_EQ((*outcome)->IsSuccess(), !c.is_error);
-    auto judged = util::IsSuccess(outcome);
+    auto judged = connector::IsSuccess(outcome);
     if (c.failure.empty()) {
       EXPECT_TRUE(judged);
     } else {
@@ -197,7 +197,7 @@ TEST_F(ConnectorTest, RefusedConnectionIsAnExecutionFailure) {
   client->SetBaseURL("https://127.0.0.1:" + std::to_string(testing_support::UnusedLoopbackPort()));
   auto outcome = client->NewRequest()->Post("/certificates/list?token=abc");
   ASSERT_FALSE(outcome);
-  auto judged = util::IsSuccess(outcome);
+  auto judged = connector::IsSuccess(outcome);
   ASSERT_FALSE(judged);
   EXPECT_EQ(judged.error().text(), "request execution failed: " + outcome.error().text());
   ASSERT_NE(judged.error().cause(), nullptr);
@@ -321,7 +321,7 @@ TEST_F(ConnectorTest, DecodesJsonBodiesByStatusClass) {
       EXPECT_EQ((*outcome)->Result(), &result);
     }
     if (!c.executes) {
-      EXPECT_THAT(util::IsSuccess(outcome).error().text(), StartsWith("request execution failed: "));
+      EXPECT_THAT(connector::IsSuccess(outcome).error().text(), StartsWith("request execution failed: "));
     }
   }
 }
@@ -342,7 +342,7 @@ TEST_F(ConnectorTest, ReusesOneConnectionForManyRequests) {
   auto client = Client();
   constexpr int kRequests = 200;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRequests; ++i) ASSERT_TRUE(util::IsSuccess(client->NewRequest()->Post(Reply(200, "ok"))));
+  for (int i = 0; i < kRequests; ++i) ASSERT_TRUE(connector::IsSuccess(client->NewRequest()->Post(Reply(200, "ok"))));
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(server_.AcceptedConnections(), 1);
   std::cout << kRequests << " requests over " << server_.AcceptedConnections()
@@ -414,7 +414,7 @@ TEST_F(ConnectorTest, LogLineAndFailureShowOnlyTheStartOfALongBody) {
   testing_support::LogCapture log;
   const std::string shown = std::string(8192, 'b') + "... (" + std::to_string(kLong) + " bytes)";
   auto outcome = Client()->NewRequest()->Get("/long");
-  auto judged = util::IsSuccess(outcome);
+  auto judged = connector::IsSuccess(outcome);
   ASSERT_FALSE(judged);
   EXPECT_EQ(judged.error().text(), "request failed: " + shown);
   EXPECT_THAT(log.Entries(),
@@ -455,7 +455,7 @@ TEST_F(ConnectorTest, NeverSendsALoopbackRequestThroughAProxy) {
   for (const std::string& url :
        {server_.BaseUrl() + "/direct", "https://localhost:" + std::to_string(server_.Port()) + "/direct"}) {
     SCOPED_TRACE(url);
-    auto judged = util::IsSuccess(Client()->NewRequest()->Get(url));
+    auto judged = connector::IsSuccess(Client()->NewRequest()->Get(url));
     EXPECT_TRUE(judged) << judged.error().text();
   }
   EXPECT_EQ(proxy.Received(), "");

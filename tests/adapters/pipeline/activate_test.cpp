@@ -58,6 +58,7 @@ TEST_F(ActivateTest, PassesOverAFailingChallengeAndTakesTheRecordOfTheFirstConfi
   EXPECT_THAT(PublishedIds(), ElementsAre("c1", "c2"));  // c3 is neither published nor confirmed
   EXPECT_THAT(vendor->confirm_certificate_activation_codes_installed.calls, ElementsAre(Ids("cert-7", "c2")));
   EXPECT_EQ(certificate.VendorCertificateInfo, issued);
+  // "lavel" is the fixed wording of this line; it must not be corrected.
   EXPECT_THAT(log.Entries(),
               ElementsAre(LogCapture::Entry(Level::Debug,
                                             "Setting activation lavel /.well-known/pki-validation/c1.txt code code-c1 "

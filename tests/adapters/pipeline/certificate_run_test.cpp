@@ -7,15 +7,8 @@
 #include <sstream>
 
 #include "adapters/certificate_presenter/inline_json.hpp"
-#include "adapters/pipeline/activate.hpp"
 #include "adapters/pipeline/debug_step.hpp"
-#include "adapters/pipeline/enable_redirect.hpp"
 #include "adapters/pipeline/factory.hpp"
-#include "adapters/pipeline/fetch_panel_data.hpp"
-#include "adapters/pipeline/fetch_vendor_data.hpp"
-#include "adapters/pipeline/generate_csr.hpp"
-#include "adapters/pipeline/install_certificate.hpp"
-#include "adapters/pipeline/pipeline.hpp"
 #include "adapters/pipeline/records.hpp"
 #include "core/services/keelcert.hpp"
 #include "fakes/fake_control_panel.hpp"
@@ -95,7 +88,7 @@ TEST_F(CertificateRunTest, OnePassTakesADomainFromSigningRequestToInstalledAndTh
   const auto& subject = *panel->create_single_domain_csr.calls.at(0).second;
   EXPECT_EQ(subject.Country, "US");
   EXPECT_EQ(subject.Locality, "San Francisco");
-  EXPECT_EQ(subject.Organization, "Some Fake Inc");
+  EXPECT_EQ(subject.Organization, "Some Fake Inc");  // the fixed subject, placeholder name included
   EXPECT_EQ(subject.StateOrProvince, "California");
   EXPECT_THAT(vendor->request_certificate.calls, ElementsAre(std::pair<std::string, std::string>("cert-1", "CSR")));
   EXPECT_THAT(panel->install_pem_on_domain.calls,
@@ -170,41 +163,35 @@ TEST_F(CertificateRunTest, ReportPrintsBothRecordsOfEveryDomainInTheHandshakesOr
   EXPECT_THAT(panel->install_pem_on_domain.calls, IsEmpty());
 }
 
-TEST(CertificateLifecycleFactory, BuildsNineSlotsFromFreshStepsSharingOnlyTheDebugStep) {
-  InitDefaultDebugStep();
-  auto factory = NewCertificateLifecycleFactory(std::make_shared<fakes::FakeVendor>(),
-                                                std::make_shared<fakes::FakeControlPanel>());
-  auto first = factory->Create();
-  auto second = factory->Create();
-  const auto& a = dynamic_cast<CertificateLifeCycle&>(*first).Steps();
-  const auto& b = dynamic_cast<CertificateLifeCycle&>(*second).Steps();
-  ASSERT_EQ(a.size(), 9u);
-  ASSERT_EQ(b.size(), 9u);
-
-  const std::function<bool(core::ports::CertificateLifecycleStep*)> is[] = {
-      [](auto* s) { return dynamic_cast<FetchVendorDataStep*>(s) != nullptr; },
-      [](auto* s) { return dynamic_cast<FetchControlPanelDataStep*>(s) != nullptr; },
-      [](auto* s) { return dynamic_cast<GenerateCertificateRequestStep*>(s) != nullptr; },
-      [](auto* s) { return dynamic_cast<SetupActivationCodes*>(s) != nullptr; },
-      [](auto* s) { return s == DefaultDebugStep().get(); },
-      [](auto* s) { return dynamic_cast<PoolAndInstallCertificate*>(s) != nullptr; },
-      [](auto* s) { return s == DefaultDebugStep().get(); },
-      [](auto* s) { return dynamic_cast<EnableHTTPSRedirect*>(s) != nullptr; },
-      [](auto* s) { return s == DefaultDebugStep().get(); },
+// A domain already served with its issued certificate: the full cycle only gathers data and
+// probes, and logs the record after activation, install and redirect; the report cycle only
+// gathers and logs it once.
+TEST_F(CertificateRunTest, CyclesGatherDataAndLogTheRecordAtTheirDebugSlots) {
+  const auto expires = At("2027-06-01T00:00:00Z");
+  vendor->check_certificate_status.fallback = Provider("Certificate Issued", "m", expires);
+  panel->inspect_domain_certificate.fallback = Panel("m", expires);
+  const auto debug_lines = [this] {
+    std::size_t count = 0;
+    for (const std::string& entry : log.Entries()) {
+      if (entry.find("Debug step for certificateDomain: a.example") != std::string::npos) ++count;
+    }
+    return count;
   };
-  for (std::size_t slot = 0; slot < 9; ++slot) {
-    SCOPED_TRACE(slot + 1);
-    EXPECT_TRUE(is[slot](a[slot].get()));
-    const bool shared = a[slot] == DefaultDebugStep();
-    EXPECT_EQ(a[slot] == b[slot], shared);
-  }
+  const Strings gathered{"Vendor.CheckCertificateStatus", "ControlPanel.InspectDomainCertificate"};
 
-  auto report_cycle = factory->CreateReportCycle();
-  const auto& report = dynamic_cast<CertificateLifeCycle&>(*report_cycle).Steps();
-  ASSERT_EQ(report.size(), 3u);
-  EXPECT_TRUE(is[0](report[0].get()));
-  EXPECT_TRUE(is[1](report[1].get()));
-  EXPECT_EQ(report[2], DefaultDebugStep());
+  core::models::TheCertificate certificate{.Domain = "a.example"};
+  ASSERT_TRUE(factory->Create()->Execute(certificate));
+  EXPECT_EQ(*vendor->journal, gathered);
+  EXPECT_THAT(probed, ElementsAre("a.example"));
+  EXPECT_EQ(debug_lines(), 3u);
+
+  vendor->journal->clear();
+  probed.clear();
+  core::models::TheCertificate reported{.Domain = "a.example"};
+  ASSERT_TRUE(factory->CreateReportCycle()->Execute(reported));
+  EXPECT_EQ(*vendor->journal, gathered);
+  EXPECT_THAT(probed, IsEmpty());
+  EXPECT_EQ(debug_lines(), 4u);
 }
 
 }  // namespace

@@ -151,42 +151,26 @@ TEST_F(InstallTest, InstallsTheTrimmedBundleAndTellsTheProvider) {
                           LogCapture::Entry(Level::Debug, "Certificate installed for domain a.example")));
 }
 
-TEST_F(InstallTest, ThePemLogLineMasksEveryPrivateKeyButNotTheCertificates) {
+// Which blocks are masked and how is the masking module's table; here only that the step's
+// log line goes through it while the panel still gets the key.
+TEST_F(InstallTest, ThePemLogLineMasksThePrivateKeyButNotTheCertificates) {
   const std::string cert = "-----BEGIN CERTIFICATE-----\nCERTBODY\n-----END CERTIFICATE-----\n";
-  struct Case {
-    const char* name;
-    std::string content;
-    std::string logged;
-  } cases[] = {
-      {"key between certificates",
-       cert + "-----BEGIN RSA PRIVATE KEY-----\nSECRET1\nSECRET2\n-----END RSA PRIVATE KEY-----\n" + cert,
-       cert + "-----BEGIN RSA PRIVATE KEY-----[masked]-----END RSA PRIVATE KEY-----\n" + cert},
-      {"two keys of other kinds",
-       "-----BEGIN PRIVATE KEY-----\r\nSECRET1\r\n-----END PRIVATE KEY-----\r\n" + cert +
-           "-----BEGIN ENCRYPTED PRIVATE KEY-----\nSECRET2\n-----END ENCRYPTED PRIVATE KEY-----",
-       "-----BEGIN PRIVATE KEY-----[masked]-----END PRIVATE KEY-----\r\n" + cert +
-           "-----BEGIN ENCRYPTED PRIVATE KEY-----[masked]-----END ENCRYPTED PRIVATE KEY-----"},
-      {"key on one line", "-----BEGIN EC PRIVATE KEY-----SECRET1-----END EC PRIVATE KEY-----",
-       "-----BEGIN EC PRIVATE KEY-----[masked]-----END EC PRIVATE KEY-----"},
-      {"key without its end", cert + "-----BEGIN PRIVATE KEY-----\nSECRET1\nSECRET2\n",
-       cert + "-----BEGIN PRIVATE KEY-----[masked]"},
-      {"broken begin marker", "-----BEGIN PRIVATE KEY----\nSECRET1\n-----END PRIVATE KEY-----",
-       "-----BEGIN [masked]-----END PRIVATE KEY-----"},
-  };
+  const std::string content =
+      cert + "-----BEGIN RSA PRIVATE KEY-----\nSECRET1\nSECRET2\n-----END RSA PRIVATE KEY-----\n" + cert;
   panel->install_pem_on_domain.fallback = "panel-cert-9";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    LogCapture log;
-    vendor->get_pem.fallback = std::make_shared<const core::models::PEM>(core::models::PEM{c.content});
-    core::models::TheCertificate certificate{.Domain = "a.example", .VendorCertificateInfo = Provider(kIssued)};
+  LogCapture log;
+  vendor->get_pem.fallback = std::make_shared<const core::models::PEM>(core::models::PEM{content});
+  core::models::TheCertificate certificate{.Domain = "a.example", .VendorCertificateInfo = Provider(kIssued)};
 
-    ASSERT_TRUE(step.Execute(certificate));
+  ASSERT_TRUE(step.Execute(certificate));
 
-    EXPECT_THAT(log.Entries(),
-                ::testing::Contains(LogCapture::Entry(Level::Debug, "PEM for domain a.example: &{" + c.logged + "}")));
-    EXPECT_THAT(log.Text(), Not(HasSubstr("SECRET")));
-    EXPECT_THAT(panel->install_pem_on_domain.calls.back().second, HasSubstr("SECRET1"));  // the panel needs the key
-  }
+  EXPECT_THAT(log.Entries(), ::testing::Contains(LogCapture::Entry(
+                                 Level::Debug, "PEM for domain a.example: &{" + cert +
+                                                   "-----BEGIN RSA PRIVATE KEY-----[masked]-----END RSA PRIVATE "
+                                                   "KEY-----\n" +
+                                                   cert + "}")));
+  EXPECT_THAT(log.Text(), Not(HasSubstr("SECRET")));
+  EXPECT_THAT(panel->install_pem_on_domain.calls.back().second, HasSubstr("SECRET1"));  // the panel needs the key
 }
 
 TEST_F(InstallTest, FetchAndInstallFailuresAreLoggedAsErrorsAndReturnedUnchanged) {

@@ -1,6 +1,5 @@
 #include "adapters/pipeline/pipeline.hpp"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "adapters/pipeline/records.hpp"
@@ -8,7 +7,6 @@
 namespace adapters::pipeline {
 namespace {
 
-using ::testing::ElementsAre;
 using Strings = std::vector<std::string>;
 
 // A step that writes into a shared trace when asked and when run; it applies while the
@@ -39,64 +37,56 @@ class TracingStep : public core::ports::CertificateLifecycleStep {
   bool fails_;
 };
 
-core::models::TheCertificate InState(const std::string& state) {
-  return {.Domain = "a.example", .VendorCertificateInfo = pipeline_test::Provider(state)};
-}
+struct StepSpec {
+  std::string name, applies_in, moves_to;
+  bool fails = false;
+};
 
-TEST(CertificateLifeCycle, AsksEachStepRightBeforeItWouldRunSoLaterStepsSeeEarlierChanges) {
-  Strings trace;
-  auto cycle = NewCertificateLifeCycle({
-      std::make_shared<TracingStep>(trace, "one", "s1", "s2"),
-      std::make_shared<TracingStep>(trace, "two", "s1"),  // no longer applies once "one" has run
-      std::make_shared<TracingStep>(trace, "three", "s2", "s3"),
-  });
-  auto certificate = InState("s1");
+// Each step is asked right before it would run, so later steps see what earlier ones wrote;
+// the first error ends the walk and comes back unchanged, keeping what ran before it.
+TEST(CertificateLifeCycle, AsksEachStepRightBeforeItWouldRunAndStopsAtTheFirstError) {
+  struct Case {
+    const char* name;
+    std::vector<StepSpec> steps;
+    Strings trace;
+    const char* error;  // null: the cycle succeeds
+    const char* final_state;
+  } cases[] = {
+      {"later steps see earlier changes",
+       {{"one", "s1", "s2"}, {"two", "s1", ""}, {"three", "s2", "s3"}},
+       {"ask one", "run one", "ask two", "ask three", "run three"},
+       nullptr,
+       "s3"},
+      {"error after a change keeps the change",
+       {{"one", "s1", "s2"}, {"two", "s2", "", true}, {"three", "s2", ""}},
+       {"ask one", "run one", "ask two", "run two"},
+       "two failed",
+       "s2"},
+      {"failing first step", {{"one", "s1", "", true}, {"two", "s1", ""}}, {"ask one", "run one"}, "one failed", "s1"},
+      {"all decline", {{"one", "other", "s2"}, {"two", "other", "s3"}}, {"ask one", "ask two"}, nullptr, "s1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Strings trace;
+    std::vector<StepRef> steps;
+    for (const StepSpec& step : c.steps) {
+      steps.push_back(std::make_shared<TracingStep>(trace, step.name, step.applies_in, step.moves_to, step.fails));
+    }
+    auto cycle = NewCertificateLifeCycle(std::move(steps));
+    core::models::TheCertificate certificate{.Domain = "a.example",
+                                             .VendorCertificateInfo = pipeline_test::Provider("s1")};
 
-  ASSERT_TRUE(cycle->Execute(certificate));
-  EXPECT_THAT(trace, ElementsAre("ask one", "run one", "ask two", "ask three", "run three"));
-  EXPECT_EQ(certificate.VendorCertificateInfo->State, "s3");
-}
-
-TEST(CertificateLifeCycle, StopsAtTheFirstErrorAndReturnsItUnchanged) {
-  Strings trace;
-  auto cycle = NewCertificateLifeCycle({
-      std::make_shared<TracingStep>(trace, "one", "s1", "s2"),
-      std::make_shared<TracingStep>(trace, "two", "s2", "", /*fails=*/true),
-      std::make_shared<TracingStep>(trace, "three", "s2"),
-  });
-  auto certificate = InState("s1");
-
-  auto result = cycle->Execute(certificate);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().text(), "two failed");
-  EXPECT_THAT(trace, ElementsAre("ask one", "run one", "ask two", "run two"));
-  EXPECT_EQ(certificate.VendorCertificateInfo->State, "s2");  // what ran before the failure stays
-}
-
-TEST(CertificateLifeCycle, FailingFirstStepEndsTheCycleBeforeAnyOtherIsAsked) {
-  Strings trace;
-  auto cycle = NewCertificateLifeCycle({
-      std::make_shared<TracingStep>(trace, "one", "s1", "", /*fails=*/true),
-      std::make_shared<TracingStep>(trace, "two", "s1"),
-  });
-  auto certificate = InState("s1");
-  EXPECT_FALSE(cycle->Execute(certificate));
-  EXPECT_THAT(trace, ElementsAre("ask one", "run one"));
-}
-
-TEST(CertificateLifeCycle, StepsThatAllDeclineLeaveTheRecordUnchanged) {
-  Strings trace;
-  auto cycle = NewCertificateLifeCycle({
-      std::make_shared<TracingStep>(trace, "one", "other", "s2"),
-      std::make_shared<TracingStep>(trace, "two", "other", "s3"),
-  });
-  auto certificate = InState("s1");
-  const auto before = certificate.VendorCertificateInfo;
-
-  ASSERT_TRUE(cycle->Execute(certificate));
-  EXPECT_THAT(trace, ElementsAre("ask one", "ask two"));
-  EXPECT_EQ(certificate.VendorCertificateInfo, before);
-  EXPECT_EQ(certificate.ControlPanelCertificateInfo, nullptr);
+    auto result = cycle->Execute(certificate);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(result);
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().text(), c.error);
+    }
+    EXPECT_EQ(trace, c.trace);
+    EXPECT_EQ(certificate.VendorCertificateInfo->State, c.final_state);
+    EXPECT_EQ(certificate.ControlPanelCertificateInfo, nullptr);
+  }
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "adapters/control_panel/cpanel/uapi/records/domain.hpp"
-#include "adapters/control_panel/cpanel/uapi/records/ssl.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/domain_data.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 
 namespace adapters::control_panel::cpanel {
 

@@ -16,6 +16,11 @@ namespace adapters::control_panel::cpanel {
 // command-line tools (no credential) or the web interface (a token or the password).
 // Register or Connect chooses the transport and the cron manager; every other operation
 // that reaches cPanel needs that first.
+//
+// Its operations live in one file per group: panel.cpp (transport and cron manager choice,
+// registration, connection, cron jobs), certificates.cpp (signing requests, installed
+// certificates), validation_files.cpp (domains, validation files under document roots),
+// https_redirect.cpp (redirect rule files).
 class CPanel : public core::ports::ControlPanel {
  public:
   // `systemCronTab` is the manager used when cPanel's cron API does not answer.

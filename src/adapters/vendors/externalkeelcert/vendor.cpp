@@ -1,8 +1,8 @@
 #include "adapters/vendors/externalkeelcert/vendor.hpp"
 
 #include "adapters/connector/authorizers/bearer_authorizer.hpp"
+#include "adapters/connector/is_success.hpp"
 #include "adapters/vendors/externalkeelcert/api/integration.hpp"
-#include "util/is_success.hpp"
 
 namespace adapters::vendors::externalkeelcert {
 namespace {
@@ -25,7 +25,7 @@ util::Status Vendor::Call(const std::string& path, const core::ports::JsonBody* 
   auto request = client_->NewRequest();
   if (body != nullptr) request->SetBody(*body);
   request->SetResult(answer);
-  return util::IsSuccess(request->Post(path));
+  return connector::IsSuccess(request->Post(path));
 }
 
 util::Status Vendor::Connect(const std::string& credentials) {

@@ -2,23 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include "adapters/control_panel/cpanel/panel.hpp"
-#include "adapters/control_panel/cpanel/uapi/cli/command_line_user_api.hpp"
-#include "adapters/control_panel/cpanel/uapi/web/user_web_api.hpp"
+#include <functional>
+
 #include "adapters/control_panel/registry.hpp"
 
 namespace adapters::control_panel::cpanel {
 namespace {
 
+// Each kind reaches cPanel its own way at the fixed places: the command-line transport runs
+// the uapi tool, the web transport goes to the loopback address (nothing of either exists here).
 TEST(TransportFactory, BuildsANewTransportOfEachKindOnEveryCall) {
   uapi::TransportFactory factory;
-  const auto cli = factory.CreateCLIUserAPI();
-  EXPECT_NE(dynamic_cast<uapi::cli::CommandLineUserAPI*>(cli.get()), nullptr);
-  EXPECT_NE(factory.CreateCLIUserAPI(), cli);
-
-  const auto web = factory.CreateWebUserAPI("api-token");
-  EXPECT_NE(dynamic_cast<uapi::web::UserWebAPI*>(web.get()), nullptr);
-  EXPECT_NE(factory.CreateWebUserAPI("api-token"), web);
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<uapi::UserAPI>()> create;
+    const char* reached;
+  } cases[] = {
+      {"command line", [&] { return factory.CreateCLIUserAPI(); }, "/usr/bin/uapi"},
+      {"web", [&] { return factory.CreateWebUserAPI("api-token"); }, "127.0.0.1:2083"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto transport = c.create();
+    EXPECT_NE(c.create(), transport);
+    auto listed = transport->ListAllDomains(util::CancelToken());
+    ASSERT_FALSE(listed);
+    EXPECT_NE(listed.error().text().find(c.reached), std::string::npos) << listed.error().text();
+  }
 }
 
 TEST(InitCPanel, RegistersAConstructorOfNewUnconnectedPanels) {
@@ -28,7 +38,6 @@ TEST(InitCPanel, RegistersAConstructorOfNewUnconnectedPanels) {
   const auto second = GlobalFactory->CreateControlPanel("cpanel");
   ASSERT_TRUE(first && second);
   EXPECT_NE(*first, *second);
-  EXPECT_NE(dynamic_cast<CPanel*>(first->get()), nullptr);
   EXPECT_EQ((*first)->Name(), "cpanel");
   EXPECT_FALSE((*first)->IsConfigured());
   InitRegistry();

@@ -27,9 +27,6 @@ struct Call {
 // The name of the API token the agent creates.
 inline constexpr std::string_view kTokenName = "keelcert-agent";
 
-// Stands in for secrets (private keys, tokens) wherever a line would show them.
-inline constexpr std::string_view kSecretMask = "[hidden]";
-
 // Stands for a parser's message about a reply that holds a secret: such messages quote the
 // text around the fault.
 inline constexpr std::string_view kHiddenJsonError = "malformed JSON (details hidden)";

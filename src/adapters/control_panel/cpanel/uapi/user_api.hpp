@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "adapters/control_panel/cpanel/uapi/records/cron_job.hpp"
-#include "adapters/control_panel/cpanel/uapi/records/domain.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/domain_data.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/file_info.hpp"
-#include "adapters/control_panel/cpanel/uapi/records/ssl.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/user_information.hpp"
 #include "adapters/control_panel/cpanel/uapi/result.hpp"
 #include "util/cancel_token.hpp"

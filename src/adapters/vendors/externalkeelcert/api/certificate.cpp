@@ -1,14 +1,6 @@
 #include "adapters/vendors/externalkeelcert/api/certificate.hpp"
 
 namespace adapters::vendors::externalkeelcert::api {
-namespace {
-
-using util::json::ReadInstant;
-using util::json::ReadString;
-using util::json::ReadStringList;
-
-}  // namespace
-
 OrderedJson ClientCertificateList::ToJson() const {
   OrderedJson out = OrderedJson::object();
   if (Filters) out["filters"] = OrderedJson(*Filters);
@@ -35,34 +27,40 @@ OrderedJson CertificateUserInstallation::ToJson() const {
 }
 
 util::Status CertificateModel::FromJson(const Json& object) {
-  return ReadAll([&] { return ReadStringList(object, "domains", Domains); },
-                 [&] { return ReadInstant(object, "expires", Expires); }, [&] { return ReadUuid(object, "id", Id); },
-                 [&] { return ReadString(object, "installationId", InstallationId); },
-                 [&] { return ReadString(object, "issuer", Issuer); },
-                 [&] { return ReadString(object, "modulusSha1", ModulusSha1); },
-                 [&] { return ReadInstant(object, "notBefore", NotBefore); },
-                 [&] { return ReadUuid(object, "orderId", OrderId); },
-                 [&] { return ReadString(object, "serialNumber", SerialNumber); },
-                 [&] { return ReadOptionalString(object, "state", State); });
+  return Fields(object)
+      .TextList("domains", Domains)
+      .Time("expires", Expires)
+      .Read("id", Id, ReadUuid)
+      .Text("installationId", InstallationId)
+      .Text("issuer", Issuer)
+      .Text("modulusSha1", ModulusSha1)
+      .Time("notBefore", NotBefore)
+      .Read("orderId", OrderId, ReadUuid)
+      .Text("serialNumber", SerialNumber)
+      .OptionalText("state", State)
+      .status();
 }
 
 util::Status PaginatedCertificateModelList::FromJson(const Json& object) {
-  return ReadAll([&] { return ReadRecordList(object, "items", Items); },
-                 [&] { return util::json::ReadInt(object, "total", Total); });
+  return Fields(object).Read("items", Items, ReadRecordList<CertificateModel>).Int("total", Total).status();
 }
 
-util::Status CertificateChainModel::FromJson(const Json& object) { return ReadString(object, "content", Content); }
+util::Status CertificateChainModel::FromJson(const Json& object) {
+  return Fields(object).Text("content", Content).status();
+}
 
 util::Status ProviderSSLInfoRecord::FromJson(const Json& object) {
-  return ReadAll([&] { return ReadString(object, "id", Info.Id); },
-                 [&] { return ReadString(object, "installationId", Info.InstallationId); },
-                 [&] { return ReadStringList(object, "domains", Info.Domains); },
-                 [&] { return ReadString(object, "issuer", Info.Issuer); },
-                 [&] { return ReadInstant(object, "expires", Info.Expires); },
-                 [&] { return ReadString(object, "state", Info.State); },
-                 [&] { return ReadInstant(object, "notBefore", Info.NotBefore); },
-                 [&] { return ReadString(object, "serialNumber", Info.SerialNumber); },
-                 [&] { return ReadString(object, "modulusSha1", Info.ModulusSha1); });
+  return Fields(object)
+      .Text("id", Info.Id)
+      .Text("installationId", Info.InstallationId)
+      .TextList("domains", Info.Domains)
+      .Text("issuer", Info.Issuer)
+      .Time("expires", Info.Expires)
+      .Text("state", Info.State)
+      .Time("notBefore", Info.NotBefore)
+      .Text("serialNumber", Info.SerialNumber)
+      .Text("modulusSha1", Info.ModulusSha1)
+      .status();
 }
 
 }  // namespace adapters::vendors::externalkeelcert::api

@@ -2,24 +2,26 @@
 
 namespace adapters::vendors::externalkeelcert::api {
 
-using util::json::ReadString;
-
 OrderedJson ChallengeActivationId::ToJson() const { return OrderedJson{{"id", Id.String()}}; }
 
 util::Status ChallengeMeta::FromJson(const Json& object) {
-  return ReadAll([&] { return ReadString(object, "content", Content); },
-                 [&] { return ReadString(object, "filePath", FilePath); });
+  return Fields(object).Text("content", Content).Text("filePath", FilePath).status();
 }
 
 util::Status ChallengeActivationCodesModel::FromJson(const Json& object) {
-  return ReadAll([&] { return ReadString(object, "domain", Domain); }, [&] { return ReadUuid(object, "id", Id); },
-                 [&] { return ReadRecord(object, "meta", Meta); },
-                 [&] { return ReadString(object, "method", Method); });
+  return Fields(object)
+      .Text("domain", Domain)
+      .Read("id", Id, ReadUuid)
+      .Read("meta", Meta, ReadRecord)
+      .Text("method", Method)
+      .status();
 }
 
 util::Status PaginatedChallengeActivationCodesModelList::FromJson(const Json& object) {
-  return ReadAll([&] { return ReadRecordList(object, "items", Items); },
-                 [&] { return util::json::ReadInt(object, "total", Total); });
+  return Fields(object)
+      .Read("items", Items, ReadRecordList<ChallengeActivationCodesModel>)
+      .Int("total", Total)
+      .status();
 }
 
 }  // namespace adapters::vendors::externalkeelcert::api

@@ -10,8 +10,7 @@ OrderedJson ClientIntegrationModel::ToJson() const {
 }
 
 util::Status ClientIntegrationResponse::FromJson(const Json& object) {
-  if (auto read = util::json::ReadString(object, "accessToken", AccessToken); !read) return read;
-  return ReadUuid(object, "id", Id);
+  return Fields(object).Text("accessToken", AccessToken).Read("id", Id, ReadUuid).status();
 }
 
 }  // namespace adapters::vendors::externalkeelcert::api

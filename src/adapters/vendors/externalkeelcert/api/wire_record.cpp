@@ -27,15 +27,6 @@ util::Status ReadUuid(const Json& object, std::string_view name, std::optional<u
   return {};
 }
 
-util::Status ReadOptionalString(const Json& object, std::string_view name, std::optional<std::string>& out) {
-  std::string text;
-  const Json* value = util::json::FindMember(object, name);
-  if (value == nullptr || value->is_null()) return {};
-  if (auto read = util::json::ReadString(object, name, text); !read) return read;
-  out = std::move(text);
-  return {};
-}
-
 util::Status ReadRecord(const Json& object, std::string_view name, ReceivedRecord& out) {
   const Json* value = util::json::FindMember(object, name);
   if (value == nullptr || value->is_null()) return {};

@@ -3,6 +3,8 @@
 // The two roles of the provider's wire records. Sent records write themselves in their own
 // member order; received records read themselves strictly: a member of the wrong JSON type
 // fails the whole answer, names match without regard to case, unknown members are ignored.
+// Received records fill their fields through util::json::Fields, with the readers below for
+// the members only this protocol has.
 
 #include <optional>
 #include <string>
@@ -11,10 +13,12 @@
 
 #include "core/ports/http.hpp"
 #include "util/json.hpp"
+#include "util/json_fields.hpp"
 #include "util/uuid.hpp"
 
 namespace adapters::vendors::externalkeelcert::api {
 
+using util::json::Fields;
 using util::json::Json;
 using util::json::OrderedJson;
 
@@ -33,18 +37,8 @@ class ReceivedRecord : public core::ports::JsonTarget {
   util::Status DecodeJson(std::string_view body) final;
 };
 
-// Runs the readers in order and stops at the first failure.
-template <class... Reads>
-util::Status ReadAll(Reads&&... reads) {
-  util::Status status;
-  (void)((status = reads(), status.has_value()) && ...);
-  return status;
-}
-
 // UUID text in canonical form; absent or null leaves `out` as it is.
 util::Status ReadUuid(const Json& object, std::string_view name, std::optional<util::Uuid>& out);
-// Keeps an absent or null member apart from an empty text.
-util::Status ReadOptionalString(const Json& object, std::string_view name, std::optional<std::string>& out);
 // A member that must be an object, read into `out`.
 util::Status ReadRecord(const Json& object, std::string_view name, ReceivedRecord& out);
 

@@ -3,20 +3,10 @@
 #include "adapters/control_panel/cpanel/uapi/cli/command_line_user_api.hpp"
 #include "util/format_value.hpp"
 #include "util/logger.hpp"
+#include "util/mask.hpp"
 #include "util/subprocess.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::cli {
-namespace {
-
-// An install call carries the private key as "key=..."; only its name may reach the log.
-std::vector<std::string> MaskKeyArgument(std::vector<std::string> args) {
-  for (std::string& arg : args) {
-    if (arg.starts_with("key=")) arg = "key=" + std::string(kSecretMask);
-  }
-  return args;
-}
-
-}  // namespace
 
 util::Status CommandLineUserAPI::run(const util::CancelToken& ctx, const std::string& binaryPath,
                                      const std::string& module, const std::string& function,
@@ -26,10 +16,10 @@ util::Status CommandLineUserAPI::run(const util::CancelToken& ctx, const std::st
   std::vector<std::string> argv{binaryPath, "--output=json", module, function};
   argv.insert(argv.end(), params.begin(), params.end());
   const std::vector<std::string> args(argv.begin() + 1, argv.end());
-  util::log::Debugf("Executing UAPI command: {} {}", binaryPath, util::FormatList(MaskKeyArgument(args)));
+  util::log::Debugf("Executing UAPI command: {} {}", binaryPath, util::FormatList(util::MaskCredentialArguments(args)));
 
   const bool secret_reply = RepliesWithSecret(module, function);
-  const auto shown = [&](const std::string& output) { return secret_reply ? std::string(kSecretMask) : output; };
+  const auto shown = [&](const std::string& output) { return secret_reply ? std::string(util::kMasked) : output; };
 
   // Failures name the call: "uapi SSL install_ssl timed out after 120 s".
   const std::string tool = binaryPath.substr(binaryPath.rfind('/') + 1);

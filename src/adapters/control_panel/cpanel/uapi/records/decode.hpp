@@ -4,45 +4,18 @@
 // then ignoring case; a dotted name is one member; null and missing members leave a field
 // empty; a value of the wrong JSON type fails the whole decode.
 
-#include <cstdint>
-#include <map>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "util/err.hpp"
 #include "util/json.hpp"
+#include "util/json_fields.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::records {
 
+using util::json::Fields;
 using util::json::Json;
-
-// Fills the fields of one record from one JSON object; the first failure sticks and
-// every later read is skipped.
-class Fields {
- public:
-  explicit Fields(const Json& object) : object_(object) {}
-
-  Fields& Text(std::string_view name, std::string& out);
-  Fields& OptionalText(std::string_view name, std::optional<std::string>& out);
-  Fields& Int(std::string_view name, std::int64_t& out);
-  Fields& TextList(std::string_view name, std::vector<std::string>& out);
-  Fields& TextMap(std::string_view name, std::map<std::string, std::string>& out);
-  Fields& IntMap(std::string_view name, std::map<std::string, std::int64_t>& out);
-  // A nested record, list of records or optional record, through its Decode overload.
-  template <class T>
-  Fields& Record(std::string_view name, T& out);
-  // A member that needs its own decoding: `decode(value)` returns the outcome.
-  template <class Decoder>
-  Fields& Member(std::string_view name, Decoder decode);
-
-  const util::Status& status() const { return status_; }
-
- private:
-  const Json& object_;
-  util::Status status_{};
-};
 
 // Decodes `value` into a fresh record with `fill`, then hands it to `out`; JSON null leaves
 // `out` as it was.
@@ -78,20 +51,6 @@ util::Status Decode(const Json& value, std::optional<T>& out) {
   if (auto decoded = Decode(value, record); !decoded) return decoded;
   out = std::move(record);
   return {};
-}
-
-template <class T>
-Fields& Fields::Record(std::string_view name, T& out) {
-  if (!status_) return *this;
-  if (const Json* value = util::json::FindMember(object_, name)) status_ = Decode(*value, out);
-  return *this;
-}
-
-template <class Decoder>
-Fields& Fields::Member(std::string_view name, Decoder decode) {
-  if (!status_) return *this;
-  if (const Json* value = util::json::FindMember(object_, name)) status_ = decode(*value);
-  return *this;
 }
 
 // Parses JSON text and decodes it into a record or a list of records.

@@ -1,9 +1,9 @@
 #include <fmt/format.h>
 
-#include "adapters/connector/mask.hpp"
 #include "adapters/control_panel/cpanel/uapi/web/listener_owner.hpp"
 #include "adapters/control_panel/cpanel/uapi/web/user_web_api.hpp"
 #include "util/format_value.hpp"
+#include "util/mask.hpp"
 #include "util/text.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::web {
@@ -66,7 +66,7 @@ util::Status UserWebAPI::execute(const std::string& method, const std::string& u
   if (!response) return util::FailWrap("failed to execute request: ", response.error());
   if (!(*response)->IsSuccess()) {
     const std::string body = (*response)->String();
-    return util::Fail("failed to execute request: " + (secretReply ? connector::MaskSecrets(body) : body));
+    return util::Fail("failed to execute request: " + (secretReply ? util::MaskSecrets(body) : body));
   }
   return {};
 }

@@ -424,12 +424,12 @@ more"}}})");
 
   const std::string log = Log();
   EXPECT_NE(log.find("Executing UAPI command: " + dir_ / "uapi" +
-                     " [--output=json SSL install_ssl domain=a.example cert=CERTTEXT cabundle=CHAINTEXT key=[hidden]]"),
+                     " [--output=json SSL install_ssl domain=a.example cert=CERTTEXT cabundle=CHAINTEXT key=[masked]]"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("API command failed: [hidden]"), std::string::npos);
-  EXPECT_NE(log.find("Failed to parse UAPI response: [hidden]"), std::string::npos);
-  EXPECT_NE(log.find("API command failed: exit status 2 stderr:  stdout: [hidden]"), std::string::npos);
+  EXPECT_NE(log.find("API command failed: [masked]"), std::string::npos);
+  EXPECT_NE(log.find("Failed to parse UAPI response: [masked]"), std::string::npos);
+  EXPECT_NE(log.find("API command failed: exit status 2 stderr:  stdout: [masked]"), std::string::npos);
   for (const char* secret : {"KEYMATERIAL", "GENERATEDKEY", "TOKEN3333"}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
   }

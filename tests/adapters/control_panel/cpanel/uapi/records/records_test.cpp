@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "adapters/control_panel/cpanel/uapi/records/cron_job.hpp"
-#include "adapters/control_panel/cpanel/uapi/records/domain.hpp"
-#include "adapters/control_panel/cpanel/uapi/records/ssl.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/domain_data.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/user_information.hpp"
 #include "util/sha1.hpp"
 

@@ -1,4 +1,4 @@
-#include "adapters/control_panel/cpanel/uapi/records/ssl.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 
 #include "util/sha1.hpp"
 

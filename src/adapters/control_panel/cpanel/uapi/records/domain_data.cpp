@@ -1,4 +1,4 @@
-#include "adapters/control_panel/cpanel/uapi/records/domain.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/domain_data.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::records {
 

@@ -1,0 +1,35 @@
+#include "util/json_fields.hpp"
+
+namespace util::json {
+
+Fields& Fields::Text(std::string_view name, std::string& out) { return Read(name, out, ReadString); }
+
+Fields& Fields::OptionalText(std::string_view name, std::optional<std::string>& out) {
+  return Read(name, out, ReadOptionalString);
+}
+
+Fields& Fields::Int(std::string_view name, std::int64_t& out) { return Read(name, out, ReadInt); }
+
+Fields& Fields::Time(std::string_view name, util::Instant& out) { return Read(name, out, ReadInstant); }
+
+Fields& Fields::TextList(std::string_view name, std::vector<std::string>& out) {
+  if (!status_) return *this;
+  std::optional<std::vector<std::string>> list;
+  status_ = ReadStringList(object_, name, list);
+  if (status_ && list) out = std::move(*list);
+  return *this;
+}
+
+Fields& Fields::TextList(std::string_view name, std::optional<std::vector<std::string>>& out) {
+  return Read(name, out, ReadStringList);
+}
+
+Fields& Fields::TextMap(std::string_view name, std::map<std::string, std::string>& out) {
+  return Read(name, out, ReadStringMap);
+}
+
+Fields& Fields::IntMap(std::string_view name, std::map<std::string, std::int64_t>& out) {
+  return Read(name, out, ReadIntMap);
+}
+
+}  // namespace util::json

@@ -1,0 +1,29 @@
+#pragma once
+
+// The one place that decides what of a text may reach a log line: credentials and private
+// keys are replaced by kMasked wherever they could enter one.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace util {
+
+inline constexpr std::string_view kMasked = "[masked]";
+
+// The body of every PEM block whose label names a private key, plain or encrypted; the
+// labels stay so that a reader sees what was there. A key block whose end marker is missing
+// is masked to the end of the text.
+std::string MaskPrivateKeyBlocks(std::string_view text);
+
+// A reply body as it may appear in a log line. In JSON, values of members named like
+// credentials (token, password, secret, key, ...) and texts holding a private key, plain or
+// Base64-encoded, are masked; in any other text, private-key blocks are. JSON nested too
+// deeply to read is masked whole. A body with nothing to mask comes back unchanged.
+std::string MaskSecrets(std::string_view body);
+
+// Command arguments of the form name=value whose name is named like a credential (an install
+// call's "key=...") keep only their name.
+std::vector<std::string> MaskCredentialArguments(std::vector<std::string> args);
+
+}  // namespace util

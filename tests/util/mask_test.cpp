@@ -1,0 +1,75 @@
+#include "util/mask.hpp"
+
+#include <gtest/gtest.h>
+
+#include "util/base64.hpp"
+
+namespace util {
+namespace {
+
+const std::string kKey = "-----BEGIN RSA PRIVATE KEY-----\nMIIEow\n-----END RSA PRIVATE KEY-----";
+const std::string kCert = "-----BEGIN CERTIFICATE-----\nMIIC\n-----END CERTIFICATE-----";
+
+TEST(MaskSecrets, MasksCredentialsAndKeyMaterialOnly) {
+  const std::string cert = kCert + "\n";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string expected;
+  } cases[] = {
+      {"nothing to mask stays byte for byte", R"({ "b":1,  "a":"x" })", R"({ "b":1,  "a":"x" })"},
+      {"access token", R"({"accessToken":"t1","id":"i"})", R"({"accessToken":"[masked]","id":"i"})"},
+      {"nested token and password", R"({"data":{"token":"t","user_password":"p","n":[{"api_key":"k"}]}})",
+       R"({"data":{"token":"[masked]","user_password":"[masked]","n":[{"api_key":"[masked]"}]}})"},
+      {"null credential stays null", R"({"token":null})", R"({"token":null})"},
+      {"private key under any name",
+       R"({"data":{"text":")" + std::string("-----BEGIN PRIVATE KEY-----\\nAB\\n-----END PRIVATE KEY-----") + R"("}})",
+       R"({"data":{"text":"[masked]"}})"},
+      {"base64 of a bundle with a key", R"({"content":")" + Base64Encode(kCert + "\n" + kKey) + R"("})",
+       R"({"content":"[masked]"})"},
+      {"base64 of a certificate stays", R"({"content":")" + Base64Encode(kCert) + R"("})",
+       R"({"content":")" + Base64Encode(kCert) + R"("})"},
+      {"plain text key block", "before\n" + kKey + "\nafter " + kCert,
+       "before\n-----BEGIN RSA PRIVATE KEY-----[masked]-----END RSA PRIVATE KEY-----\nafter " + kCert},
+      {"unterminated key block", "x " + kKey.substr(0, 40), "x -----BEGIN RSA PRIVATE KEY-----[masked]"},
+      {"empty", "", ""},
+      {"key between certificates",
+       cert + "-----BEGIN RSA PRIVATE KEY-----\nSECRET1\nSECRET2\n-----END RSA PRIVATE KEY-----\n" + cert,
+       cert + "-----BEGIN RSA PRIVATE KEY-----[masked]-----END RSA PRIVATE KEY-----\n" + cert},
+      {"two keys of other kinds",
+       "-----BEGIN PRIVATE KEY-----\r\nSECRET1\r\n-----END PRIVATE KEY-----\r\n" + cert +
+           "-----BEGIN ENCRYPTED PRIVATE KEY-----\nSECRET2\n-----END ENCRYPTED PRIVATE KEY-----",
+       "-----BEGIN PRIVATE KEY-----[masked]-----END PRIVATE KEY-----\r\n" + cert +
+           "-----BEGIN ENCRYPTED PRIVATE KEY-----[masked]-----END ENCRYPTED PRIVATE KEY-----"},
+      {"key on one line", "-----BEGIN EC PRIVATE KEY-----SECRET1-----END EC PRIVATE KEY-----",
+       "-----BEGIN EC PRIVATE KEY-----[masked]-----END EC PRIVATE KEY-----"},
+      {"key without its end", cert + "-----BEGIN PRIVATE KEY-----\nSECRET1\nSECRET2\n",
+       cert + "-----BEGIN PRIVATE KEY-----[masked]"},
+      {"broken begin marker", "-----BEGIN PRIVATE KEY----\nSECRET1\n-----END PRIVATE KEY-----",
+       "-----BEGIN [masked]-----END PRIVATE KEY-----"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MaskSecrets(c.body), c.expected);
+    if (c.body.find('{') == std::string::npos) {
+      EXPECT_EQ(MaskPrivateKeyBlocks(c.body), c.expected);  // text that is no JSON takes this path
+    }
+  }
+}
+
+TEST(MaskSecrets, HidesWholeAnAnswerTooDeepToRead) {
+  const std::string deep =
+      R"({"accessToken":"acc-1","x":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}";
+  EXPECT_EQ(MaskSecrets(deep), "[masked]");
+  EXPECT_EQ(MaskSecrets(std::string(200'000, '{')), "[masked]");
+}
+
+TEST(MaskCredentialArguments, KeepsOnlyTheNameOfCredentialArguments) {
+  EXPECT_EQ(MaskCredentialArguments({"--output=json", "SSL", "install_ssl", "domain=a.example", "cert=C", "key=K=K",
+                                     "key_id=k1", "password=p", "content=a=b"}),
+            (std::vector<std::string>{"--output=json", "SSL", "install_ssl", "domain=a.example", "cert=C",
+                                      "key=[masked]", "key_id=k1", "password=[masked]", "content=a=b"}));
+}
+
+}  // namespace
+}  // namespace util
