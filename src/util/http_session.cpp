@@ -14,6 +14,18 @@ constexpr long kNameCacheSeconds = 3600;
 
 std::weak_ptr<HttpSession> g_current;
 
+void Lock(CURL*, curl_lock_data data, curl_lock_access, void* locks) {
+  (*static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST>*>(locks))[data].lock();
+}
+
+void Unlock(CURL*, curl_lock_data data, void* locks) {
+  (*static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST>*>(locks))[data].unlock();
+}
+
+CURLcode TrustCallback(CURL*, void* ssl_ctx, void* session) {
+  return static_cast<HttpSession*>(session)->TrustFor(ssl_ctx);
+}
+
 struct StoreDeleter {
   void operator()(X509_STORE* store) const { X509_STORE_free(store); }
 };
@@ -29,6 +41,9 @@ HttpSession::HttpSession() : share_(curl_share_init()) {
   curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
   curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, Lock);
+  curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, Unlock);
+  curl_share_setopt(share_, CURLSHOPT_USERDATA, &locks_);
 }
 
 HttpSession::~HttpSession() {
@@ -44,7 +59,14 @@ void HttpSession::Attach(CURL* handle) const {
   curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
 }
 
+void HttpSession::AttachVerifying(CURL* handle) {
+  Attach(handle);
+  curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, TrustCallback);
+  curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, this);
+}
+
 CURLcode HttpSession::TrustFor(void* ssl_ctx) {
+  const std::lock_guard hold(store_lock_);
   if (!trust_failure_.empty()) return CURLE_SSL_CACERT_BADFILE;
   if (!store_) {
     const TrustRoots roots = FindTrustRoots();

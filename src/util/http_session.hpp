@@ -2,14 +2,16 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace util {
 
 // What the HTTP transfers of one run share: open connections, TLS sessions, resolved names and
 // the trust store. Each of these is costly to rebuild and the same for every transfer. The run
-// has one thread, so the share needs no locks.
+// has one thread, but `doctor` checks domains side by side, so the caches are locked.
 class HttpSession {
  public:
   HttpSession();
@@ -20,6 +22,9 @@ class HttpSession {
   // Puts the handle on the shared caches and keeps the library from reading trust roots itself:
   // a handle that verifies must install TrustFor() in its TLS contexts.
   void Attach(CURL* handle) const;
+
+  // Attach() for a handle that installs no TLS callback of its own: it takes TrustFor() itself.
+  void AttachVerifying(CURL* handle);
 
   // Gives a new TLS context (an SSL_CTX) the trust store, reading it from FindTrustRoots() on
   // first use. A store that cannot be read fails every verifying handshake of the session.
@@ -34,6 +39,8 @@ class HttpSession {
   struct Store;
 
   CURLSH* share_ = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+  std::mutex store_lock_;
   std::unique_ptr<Store> store_;
   std::string trust_failure_;
 };

@@ -38,10 +38,6 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   return length;
 }
 
-CURLcode Trust(CURL* /*handle*/, void* ssl_ctx, void* session) {
-  return static_cast<HttpSession*>(session)->TrustFor(ssl_ctx);
-}
-
 // Reached only by the body of a redirect that curl does not follow (no Location).
 std::size_t OnBody(char* /*data*/, std::size_t /*size*/, std::size_t /*count*/, void* user) {
   static_cast<ProbeState*>(user)->final_response = true;
@@ -56,7 +52,7 @@ Result<bool> NeedRedirect(const std::string& domain, std::chrono::milliseconds l
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
   if (!handle) return Fail("failed to create HTTP client");
   CURL* curl = handle.get();
-  session->Attach(curl);
+  session->AttachVerifying(curl);
   ProbeState state;
   char error_text[CURL_ERROR_SIZE] = {};
   const std::string url = "http://" + domain;
@@ -75,8 +71,6 @@ Result<bool> NeedRedirect(const std::string& domain, std::chrono::milliseconds l
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, Trust);
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, session.get());
 
   const CURLcode code = curl_easy_perform(curl);
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && state.final_response)) {

@@ -6,6 +6,7 @@
 #include "adapters/control_panel/cpanel/panel.hpp"
 #include "support/tools_api_factory.hpp"
 #include "tools/sim_support.hpp"
+#include "util/sha1.hpp"
 
 namespace testing_support {
 namespace {
@@ -54,8 +55,8 @@ TEST(PanelListingThroughStandIn, OneListingPerRunAndFreshAfterAnInstall) {
   TempDir ca_dir;
   TestAuthority authority(ca_dir);
   const auto addon = account.MakeKeyAndCsr("addon.test");
-  account.Uapi({"SSL", "install_ssl", "domain=addon.test", "cert=" + FormEncode(authority.Sign(addon["csr"]["text"])),
-                "cabundle="});
+  account.Uapi({"SSL", "install_ssl", "domain=addon.test",
+                "cert=" + util::FormEncode(authority.Sign(addon["csr"]["text"])), "cabundle="});
   const auto main = account.MakeKeyAndCsr("main.test");
 
   cpanel::CPanel panel(std::make_shared<ToolsApiFactory>(account.Path("bin/cpapi2"), account.Path("bin/uapi")),
@@ -74,7 +75,7 @@ TEST(PanelListingThroughStandIn, OneListingPerRunAndFreshAfterAnInstall) {
     SCOPED_TRACE(domains[i]);
     ExpectSame(listed[i], PerDomain(account, domains[i]));
   }
-  EXPECT_EQ(listed[1].ModulusSha1, Sha1HexOf(addon["key"]["modulus"]));
+  EXPECT_EQ(listed[1].ModulusSha1, util::Sha1Hex(addon["key"]["modulus"].get<std::string>()));
   EXPECT_EQ(listed[2].Id, "");
 
   // Installed on the main domain mid-run: its alias, read next, is served the new certificate.
@@ -83,7 +84,7 @@ TEST(PanelListingThroughStandIn, OneListingPerRunAndFreshAfterAnInstall) {
   auto parked = panel.InspectDomainCertificate("parked.test");
   ASSERT_TRUE(parked) << parked.error().text();
   EXPECT_EQ((*parked)->Id, *installed);
-  EXPECT_EQ((*parked)->ModulusSha1, Sha1HexOf(main["key"]["modulus"]));
+  EXPECT_EQ((*parked)->ModulusSha1, util::Sha1Hex(main["key"]["modulus"].get<std::string>()));
   ExpectSame(**parked, PerDomain(account, "parked.test"));
   EXPECT_EQ(CallsOf(account, "SSL::installed_hosts"), 2);
 }

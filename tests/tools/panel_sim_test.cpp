@@ -103,7 +103,7 @@ TEST(PanelSimToolTest, InstalledHostsListsWebsitesWithTheNamesTheyAnswerFor) {
 
   const auto main = account.MakeKeyAndCsr("main.test");
   const auto installed = account.Uapi(
-      {"SSL", "install_ssl", "domain=main.test", "cert=" + FormEncode(authority.Sign(main["csr"]["text"]))});
+      {"SSL", "install_ssl", "domain=main.test", "cert=" + util::FormEncode(authority.Sign(main["csr"]["text"]))});
   auto hosts = account.Uapi({"SSL", "installed_hosts"});
   ASSERT_EQ(hosts.size(), 1u);
   EXPECT_EQ(hosts[0]["servername"], "main.test");
@@ -118,7 +118,7 @@ TEST(PanelSimToolTest, InstalledHostsListsWebsitesWithTheNamesTheyAnswerFor) {
 
   const auto parked = account.MakeKeyAndCsr("parked.test");
   account.Uapi(
-      {"SSL", "install_ssl", "domain=parked.test", "cert=" + FormEncode(authority.Sign(parked["csr"]["text"]))});
+      {"SSL", "install_ssl", "domain=parked.test", "cert=" + util::FormEncode(authority.Sign(parked["csr"]["text"]))});
   hosts = account.Uapi({"SSL", "installed_hosts"});
   ASSERT_EQ(hosts.size(), 2u);
   EXPECT_EQ(hosts[0]["domains"], nlohmann::json({"main.test"}));

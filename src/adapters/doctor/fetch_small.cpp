@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "util/curl_trust.hpp"
+#include "util/http_session.hpp"
 
 namespace adapters::doctor {
 namespace {
@@ -25,9 +25,12 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 }  // namespace
 
 util::Result<SmallReply> FetchSmall(const std::string& url, std::chrono::milliseconds limit) {
+  // Declared first: the handle, on its caches, must go before it.
+  const std::shared_ptr<util::HttpSession> session = util::HttpSession::Current();
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
   if (!handle) return util::Fail("failed to create HTTP client");
   CURL* curl = handle.get();
+  session->AttachVerifying(curl);
   SmallReply reply;
   char error_text[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -40,8 +43,10 @@ util::Result<SmallReply> FetchSmall(const std::string& url, std::chrono::millise
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.Body);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  util::UseTrustRootsFromEnvironment(curl);
   if (const CURLcode code = curl_easy_perform(curl); code != CURLE_OK) {
+    if (code == CURLE_SSL_CACERT_BADFILE && !session->TrustFailure().empty()) {
+      return util::Fail(session->TrustFailure());
+    }
     return util::Fail(error_text[0] != '\0' ? error_text : curl_easy_strerror(code));
   }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.Status);

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "adapters/control_panel/cpanel/uapi/cli/certificate_modulus.hpp"
-#include "util/curl_trust.hpp"
+#include "util/http_session.hpp"
 #include "util/sha1.hpp"
 
 namespace adapters::doctor {
@@ -121,9 +121,8 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
 
   std::unique_ptr<SSL_CTX, Deleter<SSL_CTX_free>> ctx(SSL_CTX_new(TLS_client_method()));
   if (!ctx) return std::unexpected(TlsError("cannot set up TLS"));
-  const util::TrustRoots roots = util::FindTrustRoots();
-  SSL_CTX_load_verify_locations(ctx.get(), roots.File.empty() ? nullptr : roots.File.c_str(),
-                                roots.Dir.empty() ? nullptr : roots.Dir.c_str());
+  // The run's one trust store; when it cannot be read, the verify result says so below.
+  (void)util::HttpSession::Current()->TrustFor(ctx.get());
   ERR_clear_error();
   // The leaf is wanted even when it does not verify; the outcome is read afterwards.
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);

@@ -163,8 +163,8 @@ TEST_F(CertificateRunTest, ReportPrintsBothRecordsOfEveryDomainInTheHandshakesOr
   EXPECT_THAT(panel->install_pem_on_domain.calls, IsEmpty());
 }
 
-// A domain already served with its issued certificate: the full cycle only gathers data and
-// probes, and logs the record after activation, install and redirect; the report cycle only
+// A domain already served with its issued certificate: the full cycle only gathers data, looks
+// for the redirect rule and probes, and logs the record after activation, install and redirect; the report cycle only
 // gathers and logs it once.
 TEST_F(CertificateRunTest, CyclesGatherDataAndLogTheRecordAtTheirDebugSlots) {
   const auto expires = At("2027-06-01T00:00:00Z");
@@ -181,7 +181,9 @@ TEST_F(CertificateRunTest, CyclesGatherDataAndLogTheRecordAtTheirDebugSlots) {
 
   core::models::TheCertificate certificate{.Domain = "a.example"};
   ASSERT_TRUE(factory->Create()->Execute(certificate));
-  EXPECT_EQ(*vendor->journal, gathered);
+  Strings gathered_and_rule_looked_for = gathered;
+  gathered_and_rule_looked_for.push_back("ControlPanel.RedirectInPlace");
+  EXPECT_EQ(*vendor->journal, gathered_and_rule_looked_for);
   EXPECT_THAT(probed, ElementsAre("a.example"));
   EXPECT_EQ(debug_lines(), 3u);
 
