@@ -64,10 +64,12 @@ void ForEachSideBySide(std::size_t count, Work work) {
   const auto drain = [&] {
     for (std::size_t i = next++; i < count; i = next++) work(i);
   };
-  std::vector<std::jthread> workers;
+  // std::thread: the release toolchain's library has no std::jthread.
+  std::vector<std::thread> workers;
   const std::size_t threads = std::min<std::size_t>(count, kDoctorParallelDomains);
   for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(drain);
   drain();
+  for (std::thread& worker : workers) worker.join();
 }
 
 }  // namespace
