@@ -3,9 +3,6 @@
 # certificate, the panel and provider stand-ins with stats files, the agent ready to register.
 
 user=kcbench uid=4243
-# The panel stand-in's key size: smaller keys make a world of 1,000 domains in minutes; the agent's
-# own work does not depend on it.
-key_bits=${BENCH_KEY_BITS:-1024}
 world_pids=()
 for db in passwd group shadow; do cp "/etc/$db" "$work/$db"; done
 echo "$user:x:$uid:$uid::$work/home:/bin/sh" >>"$work/passwd"
@@ -93,7 +90,7 @@ build_world() {  # build_world N
   { echo "127.0.0.1 localhost"; printf '127.0.0.1 %s\n' "${domains[@]}"; } >"$work/hosts"
   for d in "${domains[@]}"; do mkdir -p "$home/sites/$d" && echo "site $d" >"$home/sites/$d/index.html"; done
   {
-    printf '{"user": "%s", "home": "%s", "key_bits": %s,\n' "$user" "$home" "$key_bits"
+    printf '{"user": "%s", "home": "%s",\n' "$user" "$home"
     printf ' "main_domain": {"domain": "%s", "documentroot": "%s"},\n "addon_domains": [' \
       "${domains[0]}" "$home/sites/${domains[0]}"
     for ((i = 1; i < n; i++)); do
