@@ -59,10 +59,17 @@ void HttpSession::Attach(CURL* handle) const {
   curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
 }
 
-void HttpSession::AttachVerifying(CURL* handle) {
+void HttpSession::PrepareSiteGet(CURL* handle, const std::string& url, std::chrono::milliseconds limit) {
   Attach(handle);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, TrustCallback);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, this);
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
 
 CURLcode HttpSession::TrustFor(void* ssl_ctx) {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,8 +24,9 @@ class HttpSession {
   // a handle that verifies must install TrustFor() in its TLS contexts.
   void Attach(CURL* handle) const;
 
-  // Attach() for a handle that installs no TLS callback of its own: it takes TrustFor() itself.
-  void AttachVerifying(CURL* handle);
+  // Attach() with TrustFor() as the handle's TLS callback, for a GET of a site's own address:
+  // http or https, up to 10 redirects followed between them, the whole exchange within `limit`.
+  void PrepareSiteGet(CURL* handle, const std::string& url, std::chrono::milliseconds limit);
 
   // Gives a new TLS context (an SSL_CTX) the trust store, reading it from FindTrustRoots() on
   // first use. A store that cannot be read fails every verifying handshake of the session.

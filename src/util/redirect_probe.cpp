@@ -52,18 +52,11 @@ Result<bool> NeedRedirect(const std::string& domain, std::chrono::milliseconds l
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
   if (!handle) return Fail("failed to create HTTP client");
   CURL* curl = handle.get();
-  session->AttachVerifying(curl);
   ProbeState state;
   char error_text[CURL_ERROR_SIZE] = {};
   const std::string url = "http://" + domain;
 
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  session->PrepareSiteGet(curl, url, limit);
   // A proxy's CONNECT answer is no response of the site.
   curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "adapters/control_panel/cpanel/panel.hpp"
+#include "support/panel_certificate_info.hpp"
 #include "support/tools_api_factory.hpp"
 #include "tools/sim_support.hpp"
 #include "util/sha1.hpp"
@@ -28,23 +29,7 @@ long CallsOf(const PanelAccount& account, const std::string& call) {
 core::models::ControlPanelSSLInfo PerDomain(const PanelAccount& account, const std::string& domain) {
   records::CertificateDetails details;
   EXPECT_TRUE(records::Decode(account.Uapi({"SSL", "installed_host", "domain=" + domain}), details));
-  const records::Certificate& cert = details.Certificate;
-  return {.Id = cert.Id,
-          .Subject = cert.SubjectText,
-          .Issuer = cert.IssuerText,
-          .NotBefore = cert.GetNotBeforeTime(),
-          .Expires = cert.GetNotAfterTime(),
-          .ModulusSha1 = cert.GetModulusSha1()};
-}
-
-void ExpectSame(const core::models::ControlPanelSSLInfo& got, const core::models::ControlPanelSSLInfo& want) {
-  EXPECT_EQ(got.Id, want.Id);
-  EXPECT_EQ(got.Subject, want.Subject);
-  EXPECT_EQ(got.Issuer, want.Issuer);
-  EXPECT_EQ(got.NotBefore, want.NotBefore);
-  EXPECT_EQ(got.Expires, want.Expires);
-  EXPECT_EQ(got.SerialNumber, "");
-  EXPECT_EQ(got.ModulusSha1, want.ModulusSha1);
+  return MappedCertificate(details.Certificate);
 }
 
 // The panel over the stand-in's tools: every domain read from one listing gives what the
@@ -73,7 +58,7 @@ TEST(PanelListingThroughStandIn, OneListingPerRunAndFreshAfterAnInstall) {
   EXPECT_EQ(CallsOf(account, "SSL::installed_host"), 0);
   for (std::size_t i = 0; i < domains.size(); ++i) {
     SCOPED_TRACE(domains[i]);
-    ExpectSame(listed[i], PerDomain(account, domains[i]));
+    ExpectSameInfo(listed[i], PerDomain(account, domains[i]));
   }
   EXPECT_EQ(listed[1].ModulusSha1, util::Sha1Hex(addon["key"]["modulus"].get<std::string>()));
   EXPECT_EQ(listed[2].Id, "");
@@ -85,7 +70,7 @@ TEST(PanelListingThroughStandIn, OneListingPerRunAndFreshAfterAnInstall) {
   ASSERT_TRUE(parked) << parked.error().text();
   EXPECT_EQ((*parked)->Id, *installed);
   EXPECT_EQ((*parked)->ModulusSha1, util::Sha1Hex(main["key"]["modulus"].get<std::string>()));
-  ExpectSame(**parked, PerDomain(account, "parked.test"));
+  ExpectSameInfo(**parked, PerDomain(account, "parked.test"));
   EXPECT_EQ(CallsOf(account, "SSL::installed_hosts"), 2);
 }
 

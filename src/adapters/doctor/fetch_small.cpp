@@ -30,16 +30,9 @@ util::Result<SmallReply> FetchSmall(const std::string& url, std::chrono::millise
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
   if (!handle) return util::Fail("failed to create HTTP client");
   CURL* curl = handle.get();
-  session->AttachVerifying(curl);
   SmallReply reply;
   char error_text[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  session->PrepareSiteGet(curl, url, limit);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.Body);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);

@@ -9,6 +9,7 @@
 #include "adapters/redirect/apache_rule_generator.hpp"
 #include "fakes/fake_user_api_factory.hpp"
 #include "support/log_capture.hpp"
+#include "support/panel_certificate_info.hpp"
 #include "support/temp_dir.hpp"
 #include "util/sha1.hpp"
 
@@ -246,25 +247,7 @@ records::InstalledHost Website(std::string name, std::vector<std::string> aliase
                                 .Domains = std::move(aliases)};
 }
 
-// What InspectDomainCertificate makes of a per-domain answer.
-core::models::ControlPanelSSLInfo Mapped(const records::Certificate& cert) {
-  return {.Id = cert.Id,
-          .Subject = cert.SubjectText,
-          .Issuer = cert.IssuerText,
-          .NotBefore = cert.GetNotBeforeTime(),
-          .Expires = cert.GetNotAfterTime(),
-          .ModulusSha1 = cert.GetModulusSha1()};
-}
-
-void ExpectSameInfo(const core::models::ControlPanelSSLInfo& got, const core::models::ControlPanelSSLInfo& want) {
-  EXPECT_EQ(got.Id, want.Id);
-  EXPECT_EQ(got.Subject, want.Subject);
-  EXPECT_EQ(got.Issuer, want.Issuer);
-  EXPECT_EQ(got.NotBefore, want.NotBefore);
-  EXPECT_EQ(got.Expires, want.Expires);
-  EXPECT_EQ(got.SerialNumber, want.SerialNumber);
-  EXPECT_EQ(got.ModulusSha1, want.ModulusSha1);
-}
+using testing_support::ExpectSameInfo;
 
 TEST_F(ConnectedPanel, InspectReadsEveryDomainFromOneListing) {
   const std::vector<records::InstalledHost> hosts{Website("a.example", {"a.example", "alias.example"}, "cert-a"),
@@ -284,7 +267,7 @@ TEST_F(ConnectedPanel, InspectReadsEveryDomainFromOneListing) {
     SCOPED_TRACE(c.domain);
     auto info = panel.InspectDomainCertificate(c.domain);
     ASSERT_TRUE(info) << info.error().text();
-    ExpectSameInfo(**info, Mapped(c.want));
+    ExpectSameInfo(**info, testing_support::MappedCertificate(c.want));
   }
   EXPECT_THAT(api().calls, ElementsAre("ListInstalledHosts"));
 }
@@ -312,7 +295,7 @@ TEST_F(ConnectedPanel, InspectAsksPerDomainWhereTheListingCannotTell) {
     for (int i = 0; i < 2; ++i) {
       auto info = fresh.InspectDomainCertificate("a.example");
       ASSERT_TRUE(info) << info.error().text();
-      ExpectSameInfo(**info, Mapped(perDomain.Certificate));
+      ExpectSameInfo(**info, testing_support::MappedCertificate(perDomain.Certificate));
     }
     EXPECT_THAT(factory->cli->calls, ElementsAre("ListInstalledHosts", "CurrentlyInstalledOnDomainCertificate",
                                                  "CurrentlyInstalledOnDomainCertificate"));
