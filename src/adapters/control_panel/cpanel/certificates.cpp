@@ -23,7 +23,13 @@ std::string KeyIdOf(uapi::UserAPI& api, const records::Certificate& installed) {
 }  // namespace
 
 util::Result<records::Certificate> CPanel::installedCertificate(uapi::UserAPI& api, const std::string& domain) {
+  // Each listing is as long as the account; listing again after every install, as in a first
+  // run, would grow with the square of the domains. Past a few, ask per domain.
+  if (!installedHosts && installedHostsListings >= kInstalledHostsListingsPerTransport) {
+    installedHosts = util::Fail("listed " + std::to_string(installedHostsListings) + " times already");
+  }
   if (!installedHosts) {
+    ++installedHostsListings;
     installedHosts = api.ListInstalledHosts(util::CancelToken{});
     if (!*installedHosts) {
       util::log::Debugf("Installed hosts not listed, asking per domain: {}", installedHosts->error().text());
@@ -88,7 +94,7 @@ util::Result<std::string> CPanel::InstallCertificateOnDomain(const std::string& 
   if (!api) return std::unexpected(api.error());
   auto installed = (*api)->InstallSSLOnDomain(util::CancelToken{}, domain, cert, key, chain);
   // Even a failed install may have changed what some website serves.
-  installedHosts.reset();
+  if (installedHosts && *installedHosts) installedHosts.reset();
   if (!installed) return std::unexpected(installed.error());
   return installed->CertID;
 }

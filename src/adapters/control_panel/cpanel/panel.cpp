@@ -34,12 +34,14 @@ void CPanel::SelectApi() {
 void CPanel::useCli() {
   currentApi = apiFactory->CreateCLIUserAPI();
   installedHosts.reset();
+  installedHostsListings = 0;
   domainsData.reset();
 }
 
 void CPanel::useWeb() {
   currentApi = apiFactory->CreateWebUserAPI(credentials);
   installedHosts.reset();
+  installedHostsListings = 0;
   domainsData.reset();
 }
 

@@ -83,8 +83,11 @@ class CPanel : public core::ports::ControlPanel {
 
   // Account-wide listings, each fetched at most once per transport. The installed hosts are
   // dropped whenever a certificate is installed: a parked domain or alias shares its
-  // website's certificate, so an install changes entries of other names too.
+  // website's certificate, so an install changes entries of other names too. A failed listing
+  // is not asked again; after a few listings, lookups go per domain.
   std::optional<util::Result<std::vector<uapi::records::InstalledHost>>> installedHosts;
+  static constexpr int kInstalledHostsListingsPerTransport = 4;
+  int installedHostsListings = 0;
   std::optional<util::Result<uapi::records::DomainsInfo>> domainsData;
 
   std::shared_ptr<uapi::UserAPI> currentApi;

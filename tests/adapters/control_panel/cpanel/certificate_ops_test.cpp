@@ -318,6 +318,19 @@ TEST_F(ConnectedPanel, AnInstallMakesLaterDomainsReadTheListingAfresh) {
   EXPECT_EQ(std::count(api().calls.begin(), api().calls.end(), "ListInstalledHosts"), 3);
 }
 
+// A run that installs on every domain would otherwise list the whole account once per domain.
+TEST_F(ConnectedPanel, AfterAFewListingsLookupsGoPerDomain) {
+  api().installedHosts = std::vector{Website("a.example", {}, "listed")};
+  api().installed = records::CertificateDetails{.Certificate = {.Id = "per-domain"}};
+  std::vector<std::string> seen;
+  for (int i = 0; i < 6; ++i) {
+    seen.push_back((*panel.InspectDomainCertificate("a.example"))->Id);
+    ASSERT_TRUE(panel.InstallCertificateOnDomain("a.example", "cert", "", ""));
+  }
+  EXPECT_THAT(seen, ElementsAre("listed", "listed", "listed", "listed", "per-domain", "per-domain"));
+  EXPECT_EQ(std::count(api().calls.begin(), api().calls.end(), "ListInstalledHosts"), 4);
+}
+
 TEST_F(ConnectedPanel, CsrTakesTheInstalledModulusFromTheListing) {
   api().installedHosts = std::vector{Website("a.example", {}, "c")};
   api().storedKeys = std::vector<records::PrivateKey>{{.Id = "key-of-c", .Modulus = "mod-c"}};
