@@ -12,7 +12,7 @@ namespace cli {
 std::unique_ptr<Command> NewCronCommand(Options& options);
 std::unique_ptr<Command> NewDoctorCommand(Options& options);
 std::unique_ptr<Command> NewInfoCommand(Options& options);
-std::unique_ptr<Command> NewInspectCommand(Options& options);
+std::unique_ptr<Command> NewInspectPanelCommand(Options& options);
 std::unique_ptr<Command> NewRegisterCommand(Options& options);
 std::unique_ptr<Command> NewReportCommand(Options& options);
 std::unique_ptr<Command> NewUninstallCommand(Options& options);

@@ -5,9 +5,9 @@
 namespace cli {
 namespace {
 
-// Probes afresh for a supported panel; everything goes to the log, and a failure ends the
-// process with status 1.
-util::Status RunInspect() {
+// Detects the panel anew rather than trusting the stored choice, so a hosting company can see
+// whether this server would work; its verdict goes to the log and, on failure, to the exit status.
+util::Status RunInspectPanel() {
   auto panel = adapters::control_panel::GlobalRegistry->DetectControlPanel(*adapters::control_panel::GlobalFactory);
   if (!panel) util::log::Fatal(panel.error().text());
   if (!*panel) util::log::Fatal("no supported control panel detected");
@@ -20,8 +20,9 @@ util::Status RunInspect() {
 
 }  // namespace
 
-std::unique_ptr<Command> NewInspectCommand(Options& /*options*/) {
-  return std::make_unique<Command>("inspect-panel", "inspect current environment", "", [] { return RunInspect(); });
+std::unique_ptr<Command> NewInspectPanelCommand(Options& /*options*/) {
+  return std::make_unique<Command>("inspect-panel", "inspect current environment", "",
+                                   [] { return RunInspectPanel(); });
 }
 
 }  // namespace cli

@@ -73,7 +73,7 @@ void InitCommandTree() {
   g_root->AddCommand(NewCronCommand(*g_options));
   g_root->AddCommand(NewDoctorCommand(*g_options));
   g_root->AddCommand(NewInfoCommand(*g_options));
-  g_root->AddCommand(NewInspectCommand(*g_options));
+  g_root->AddCommand(NewInspectPanelCommand(*g_options));
   g_root->AddCommand(NewRegisterCommand(*g_options));
   g_root->AddCommand(NewReportCommand(*g_options));
   g_root->AddCommand(NewUninstallCommand(*g_options));
