@@ -39,24 +39,6 @@ apache_conf() {
   echo "IncludeOptional $apache/sites/*.conf"
 }
 
-# The panel's install hook: a TLS host for the domain; Apache reloads once for many of them.
-install_hook() {
-  cat <<HOOK
-#!/bin/sh
-cat >"$apache/sites/\$1.conf" <<CONF
-<VirtualHost 127.0.0.1:443>
-  ServerName \$1
-  DocumentRoot \$5
-  SSLEngine on
-  SSLCertificateFile \$2
-  SSLCertificateKeyFile \$3
-  SSLCertificateChainFile \$4
-</VirtualHost>
-CONF
-touch "$apache/reload"
-HOOK
-}
-
 reloader() {
   while sleep 1; do
     [[ -e "$apache/reload" ]] || continue
@@ -105,8 +87,8 @@ build_world() {  # build_world N
   chmod 755 "$home"
 
   apache_conf >"$apache/httpd.conf"
-  install_hook >"$apache/install-hook"
-  chmod 755 "$apache/install-hook"
+  # Apache reloads once a second at most for many installs.
+  write_install_hook "$apache" "touch \"$apache/reload\""
   /usr/sbin/apache2 -f "$apache/httpd.conf" -k start || return 1
   reloader &
   world_pids=($!)

@@ -61,22 +61,7 @@ mkdir -p "$apache/sites"
   done
   echo "IncludeOptional $apache/sites/*.conf"
 } >"$apache/httpd.conf"
-cat >"$apache/install-hook" <<HOOK
-#!/bin/sh
-# domain certificate key chain docroot: serve the installed certificate over TLS
-cat >"$apache/sites/\$1.conf" <<CONF
-<VirtualHost 127.0.0.1:443>
-  ServerName \$1
-  DocumentRoot \$5
-  SSLEngine on
-  SSLCertificateFile \$2
-  SSLCertificateKeyFile \$3
-  SSLCertificateChainFile \$4
-</VirtualHost>
-CONF
-[ -f "$apache/httpd.pid" ] && exec /usr/sbin/apache2 -f "$apache/httpd.conf" -k graceful
-HOOK
-chmod 755 "$apache/install-hook"
+write_install_hook "$apache" "[ -f \"$apache/httpd.pid\" ] && exec /usr/sbin/apache2 -f \"$apache/httpd.conf\" -k graceful"
 # As on a real panel every site starts with a TLS host of its own, here with a self-signed
 # certificate: a validator that follows the redirect to HTTPS reaches the right site.
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=placeholder -keyout "$apache/self.key" \

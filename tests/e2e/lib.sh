@@ -53,6 +53,26 @@ enter_sandbox() {  # enter_sandbox PANEL_SIM
   chgrp crontab /var/spool/cron/crontabs
 }
 
+# write_install_hook APACHE_DIR RELOAD_LINE: the panel's install hook (domain certificate key chain
+# docroot) writes a TLS host serving the installed certificate, then runs RELOAD_LINE.
+write_install_hook() {
+  cat >"$1/install-hook" <<HOOK
+#!/bin/sh
+cat >"$1/sites/\$1.conf" <<CONF
+<VirtualHost 127.0.0.1:443>
+  ServerName \$1
+  DocumentRoot \$5
+  SSLEngine on
+  SSLCertificateFile \$2
+  SSLCertificateKeyFile \$3
+  SSLCertificateChainFile \$4
+</VirtualHost>
+CONF
+$2
+HOOK
+  chmod 755 "$1/install-hook"
+}
+
 # start_provider PROVIDER_SIM ARGS...: the provider stand-in on 127.0.0.1:8443; its test
 # root becomes the trust root of everything started afterwards.
 start_provider() {
