@@ -25,18 +25,21 @@ std::string KeyIdOf(uapi::UserAPI& api, const records::Certificate& installed) {
 util::Result<records::Certificate> CPanel::installedCertificate(uapi::UserAPI& api, const std::string& domain) {
   // Each listing is as long as the account; listing again after every install, as in a first
   // run, would grow with the square of the domains. Past a few, ask per domain.
-  if (!installedHosts && installedHostsListings >= kInstalledHostsListingsPerTransport) {
-    installedHosts = util::Fail("listed " + std::to_string(installedHostsListings) + " times already");
+  if (!installed_hosts_ && installed_hosts_listings_ >= kInstalledHostsListingsPerTransport) {
+    installed_hosts_ = util::Fail("listed " + std::to_string(installed_hosts_listings_) + " times already");
   }
-  if (!installedHosts) {
-    ++installedHostsListings;
-    installedHosts = api.ListInstalledHosts(util::CancelToken{});
-    if (!*installedHosts) {
-      util::log::Debugf("Installed hosts not listed, asking per domain: {}", installedHosts->error().text());
+  if (!installed_hosts_) {
+    ++installed_hosts_listings_;
+    auto listing = api.ListInstalledHosts(util::CancelToken{});
+    if (listing) {
+      installed_hosts_ = InstalledHostsByName(std::move(*listing));
+    } else {
+      util::log::Debugf("Installed hosts not listed, asking per domain: {}", listing.error().text());
+      installed_hosts_ = std::unexpected(listing.error());
     }
   }
-  if (*installedHosts) {
-    if (auto listed = ListedCertificate(**installedHosts, domain)) return *listed;
+  if (*installed_hosts_) {
+    if (auto listed = (*installed_hosts_)->CertificateOf(domain)) return *listed;
   }
   auto details = api.CurrentlyInstalledOnDomainCertificate(util::CancelToken{}, domain);
   if (!details) return std::unexpected(details.error());
@@ -94,7 +97,7 @@ util::Result<std::string> CPanel::InstallCertificateOnDomain(const std::string& 
   if (!api) return std::unexpected(api.error());
   auto installed = (*api)->InstallSSLOnDomain(util::CancelToken{}, domain, cert, key, chain);
   // Even a failed install may have changed what some website serves.
-  if (installedHosts && *installedHosts) installedHosts.reset();
+  if (installed_hosts_ && *installed_hosts_) installed_hosts_.reset();
   if (!installed) return std::unexpected(installed.error());
   return installed->CertID;
 }

@@ -18,9 +18,16 @@ util::Status CPanel::EnableRedirect(const std::string& domain) {
 }
 
 util::Result<std::string> CPanel::listedDocumentRoot(uapi::UserAPI& api, const std::string& domain) {
-  if (!domainsData) domainsData = api.DomainsData(util::CancelToken{});
-  if (!*domainsData) return std::unexpected(domainsData->error());
-  auto root = ListedDocumentRoot(**domainsData, domain);
+  if (!document_roots_) {
+    auto listing = api.DomainsData(util::CancelToken{});
+    if (listing) {
+      document_roots_ = DocumentRootsByName(*listing);
+    } else {
+      document_roots_ = std::unexpected(listing.error());
+    }
+  }
+  if (!*document_roots_) return std::unexpected(document_roots_->error());
+  auto root = (*document_roots_)->RootOf(domain);
   if (!root) return util::Fail("the domain listing gives no single document root for " + domain);
   return *root;
 }

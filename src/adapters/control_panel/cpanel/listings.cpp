@@ -1,7 +1,5 @@
 #include "adapters/control_panel/cpanel/listings.hpp"
 
-#include <algorithm>
-
 #include "util/text.hpp"
 
 namespace adapters::control_panel::cpanel {
@@ -9,57 +7,54 @@ namespace {
 
 namespace records = uapi::records;
 
-bool Names(const std::vector<std::string>& names, const std::string& domain) {
-  return std::any_of(names.begin(), names.end(),
-                     [&domain](const std::string& name) { return util::EqualsIgnoreCase(name, domain); });
+using Positions = std::unordered_map<std::string, std::vector<std::size_t>>;
+
+void Add(Positions& positions, const std::string& name, std::size_t host) {
+  std::vector<std::size_t>& hosts = positions[util::ToLower(name)];
+  if (hosts.empty() || hosts.back() != host) hosts.push_back(host);
 }
 
-// The one website the predicate picks; `ambiguous` is set when more than one does.
-template <class Pred>
-const records::InstalledHost* OnlyHost(const std::vector<records::InstalledHost>& hosts, bool& ambiguous, Pred pred) {
-  const records::InstalledHost* found = nullptr;
-  for (const records::InstalledHost& host : hosts) {
-    if (!pred(host)) continue;
-    if (found != nullptr) ambiguous = true;
-    found = &host;
-  }
-  return found;
+const std::vector<std::size_t>* Find(const Positions& positions, const std::string& domain) {
+  const auto found = positions.find(util::ToLower(domain));
+  return found == positions.end() ? nullptr : &found->second;
 }
 
 }  // namespace
 
-std::optional<records::Certificate> ListedCertificate(const std::vector<records::InstalledHost>& hosts,
-                                                      const std::string& domain) {
-  bool ambiguous = false;
-  // A website's own name wins over an alias that another website lists.
-  const records::InstalledHost* host = OnlyHost(hosts, ambiguous, [&domain](const records::InstalledHost& h) {
-    return util::EqualsIgnoreCase(h.ServerName, domain);
-  });
-  if (host == nullptr && !ambiguous) {
-    host = OnlyHost(hosts, ambiguous, [&domain](const records::InstalledHost& h) {
-      return Names(h.Domains, domain) || Names(h.FQDNs, domain);
-    });
+InstalledHostsByName::InstalledHostsByName(std::vector<records::InstalledHost> hosts) : hosts_(std::move(hosts)) {
+  for (std::size_t i = 0; i < hosts_.size(); ++i) {
+    Add(by_server_name_, hosts_[i].ServerName, i);
+    for (const std::string& name : hosts_[i].Domains) Add(by_other_name_, name, i);
+    for (const std::string& name : hosts_[i].FQDNs) Add(by_other_name_, name, i);
   }
-  if (ambiguous) return std::nullopt;
-  if (host == nullptr) return records::Certificate{};
-  if (!host->CertificateComplete) return std::nullopt;
-  return host->Certificate;
 }
 
-std::optional<std::string> ListedDocumentRoot(const records::DomainsInfo& domains, const std::string& domain) {
-  std::optional<std::string> root;
-  bool conflict = false;
-  const auto consider = [&](const std::string& name, const std::string& documentRoot) {
-    if (!util::EqualsIgnoreCase(name, domain)) return;
-    if (root && *root != documentRoot) conflict = true;
-    root = documentRoot;
+std::optional<records::Certificate> InstalledHostsByName::CertificateOf(const std::string& domain) const {
+  // A website's own name wins over an alias that another website lists.
+  const std::vector<std::size_t>* hosts = Find(by_server_name_, domain);
+  if (hosts == nullptr) hosts = Find(by_other_name_, domain);
+  if (hosts == nullptr) return records::Certificate{};
+  if (hosts->size() > 1) return std::nullopt;
+  const records::InstalledHost& host = hosts_[hosts->front()];
+  if (!host.CertificateComplete) return std::nullopt;
+  return host.Certificate;
+}
+
+DocumentRootsByName::DocumentRootsByName(const records::DomainsInfo& domains) {
+  const auto add = [this](const std::string& name, const std::string& root) {
+    auto [entry, added] = roots_.try_emplace(util::ToLower(name), Listed{root});
+    if (!added && entry->second.root != root) entry->second.conflict = true;
   };
-  consider(domains.MainDomain.Domain, domains.MainDomain.DocumentRoot);
-  for (const records::DomainInfo& addon : domains.AddonDomains) consider(addon.Domain, addon.DocumentRoot);
-  for (const records::DomainInfo& sub : domains.SubDomains) consider(sub.Domain, sub.DocumentRoot);
-  for (const std::string& parked : domains.ParkedDomains) consider(parked, domains.MainDomain.DocumentRoot);
-  if (conflict || !root || root->empty()) return std::nullopt;
-  return root;
+  add(domains.MainDomain.Domain, domains.MainDomain.DocumentRoot);
+  for (const records::DomainInfo& addon : domains.AddonDomains) add(addon.Domain, addon.DocumentRoot);
+  for (const records::DomainInfo& sub : domains.SubDomains) add(sub.Domain, sub.DocumentRoot);
+  for (const std::string& parked : domains.ParkedDomains) add(parked, domains.MainDomain.DocumentRoot);
+}
+
+std::optional<std::string> DocumentRootsByName::RootOf(const std::string& domain) const {
+  const auto found = roots_.find(util::ToLower(domain));
+  if (found == roots_.end() || found->second.conflict || found->second.root.empty()) return std::nullopt;
+  return found->second.root;
 }
 
 }  // namespace adapters::control_panel::cpanel

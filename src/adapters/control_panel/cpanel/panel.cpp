@@ -33,16 +33,16 @@ void CPanel::SelectApi() {
 
 void CPanel::useCli() {
   currentApi = apiFactory->CreateCLIUserAPI();
-  installedHosts.reset();
-  installedHostsListings = 0;
-  domainsData.reset();
+  installed_hosts_.reset();
+  installed_hosts_listings_ = 0;
+  document_roots_.reset();
 }
 
 void CPanel::useWeb() {
   currentApi = apiFactory->CreateWebUserAPI(credentials);
-  installedHosts.reset();
-  installedHostsListings = 0;
-  domainsData.reset();
+  installed_hosts_.reset();
+  installed_hosts_listings_ = 0;
+  document_roots_.reset();
 }
 
 util::Result<std::string> CPanel::Register(const std::string& credentials) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "adapters/control_panel/cpanel/listings.hpp"
 #include "adapters/control_panel/cpanel/uapi/user_api.hpp"
 #include "core/ports/control_panel.hpp"
 #include "core/ports/cron_manager.hpp"
@@ -85,10 +86,10 @@ class CPanel : public core::ports::ControlPanel {
   // dropped whenever a certificate is installed: a parked domain or alias shares its
   // website's certificate, so an install changes entries of other names too. A failed listing
   // is not asked again; after a few listings, lookups go per domain.
-  std::optional<util::Result<std::vector<uapi::records::InstalledHost>>> installedHosts;
+  std::optional<util::Result<InstalledHostsByName>> installed_hosts_;
   static constexpr int kInstalledHostsListingsPerTransport = 4;
-  int installedHostsListings = 0;
-  std::optional<util::Result<uapi::records::DomainsInfo>> domainsData;
+  int installed_hosts_listings_ = 0;
+  std::optional<util::Result<DocumentRootsByName>> document_roots_;
 
   std::shared_ptr<uapi::UserAPI> currentApi;
   std::shared_ptr<uapi::UserApiFactory> apiFactory;
