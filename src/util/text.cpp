@@ -106,8 +106,15 @@ std::string Clip(std::string_view text, std::size_t limit) {
 }
 
 std::string Quote(std::string_view text) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
   for (std::size_t pos = 0; pos < text.size();) {
+    // Printable ASCII other than the two escaped characters goes out as it is, a run at a time.
+    const std::size_t run = pos;
+    while (pos < text.size() && text[pos] >= 0x20 && text[pos] < 0x7F && text[pos] != '"' && text[pos] != '\\') ++pos;
+    out.append(text.substr(run, pos - run));
+    if (pos == text.size()) break;
     char32_t rune = 0;
     const std::size_t len = DecodeUtf8(text, pos, rune);
     if (len == 0) {

@@ -36,6 +36,7 @@ TEST(LogFileLine, QuotesMessageUnlessMadeOfPlainCharacters) {
       {"say \"hi\" \\ now", R"(time="2026-12-15T01:47:22+01:00" level=debug msg="say \"hi\" \\ now")"},
       {"line\nbreak\ttab\x01", R"(time="2026-12-15T01:47:22+01:00" level=debug msg="line\nbreak\ttab\x01")"},
       {"key=value", R"(time="2026-12-15T01:47:22+01:00" level=debug msg="key=value")"},
+      {"caf\xc3\xa9 \x7f\xc2\x85\xff!", R"(time="2026-12-15T01:47:22+01:00" level=debug msg="café \x7f\u0085\xff!")"},
       {"", R"(time="2026-12-15T01:47:22+01:00" level=debug)"},
   };
   for (const auto& c : cases) {
