@@ -1,6 +1,8 @@
 #include "util/mask.hpp"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "util/base64.hpp"
 #include "util/json.hpp"
@@ -8,8 +10,6 @@
 
 namespace util {
 namespace {
-
-using json::OrderedJson;
 
 constexpr std::string_view kPemBegin = "-----BEGIN ";
 constexpr std::string_view kPemEnd = "-----END ";
@@ -34,26 +34,162 @@ bool HoldsPrivateKey(std::string_view text) {
   return decoded && decoded->find(kPrivateKeyHeader) != std::string::npos;
 }
 
-// Masks in place; true when anything was masked.
-bool MaskJson(OrderedJson& value) {
-  bool masked = false;
-  if (value.is_object()) {
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      if (IsCredentialName(it.key()) && !it->is_null() && !it->is_structured()) {
-        *it = kMasked;
-        masked = true;
-      } else {
-        masked = MaskJson(*it) || masked;
+// Judges the text of a JSON string token as its reader sees it; the raw text where it cannot
+// be read.
+template <class Judge>
+bool JudgeString(std::string_view token, Judge judge) {
+  const std::string_view inner = token.substr(1, token.size() - 2);
+  if (inner.find('\\') == std::string_view::npos) return judge(inner);
+  try {
+    return judge(nlohmann::json::parse(token).get<std::string>());
+  } catch (const nlohmann::json::exception&) {
+    return judge(inner);
+  }
+}
+
+// One pass over a JSON text that copies it, replacing each value to be masked by kMasked as a
+// JSON string, without building the document: replies can be as long as the account. Fails
+// on anything that is not exactly one JSON value, or is nested deeper than json::kMaxDepth.
+class JsonMasker {
+ public:
+  explicit JsonMasker(std::string_view text) : text_(text) {}
+
+  // The masked text, or none when the text is no JSON the masker can read.
+  std::optional<std::string> Run() {
+    if (!Value(0, false)) return std::nullopt;
+    SkipSpace();
+    if (pos_ != text_.size()) return std::nullopt;
+    if (!masked_) return std::string(text_);
+    out_.append(text_.substr(copied_));
+    return std::move(out_);
+  }
+
+ private:
+  bool Value(int depth, bool credential) {
+    SkipSpace();
+    if (pos_ >= text_.size()) return false;
+    const std::size_t begin = pos_;
+    switch (text_[pos_]) {
+      case '{': return depth < json::kMaxDepth && Object(depth + 1);
+      case '[': return depth < json::kMaxDepth && Array(depth + 1);
+      case '"': {
+        if (!String()) return false;
+        if (credential || JudgeString(text_.substr(begin, pos_ - begin), HoldsPrivateKey)) Mask(begin);
+        return true;
+      }
+      case 'n': return Word("null");
+      case 't':
+      case 'f':
+        if (!Word(text_[pos_] == 't' ? "true" : "false")) return false;
+        break;
+      default:
+        if (!Number()) return false;
+    }
+    if (credential) Mask(begin);
+    return true;
+  }
+
+  bool Object(int depth) {
+    ++pos_;
+    if (SkipSpace(); Next('}')) return true;
+    do {
+      SkipSpace();
+      const std::size_t key_at = pos_;
+      if (pos_ >= text_.size() || text_[pos_] != '"' || !String()) return false;
+      const bool credential = JudgeString(text_.substr(key_at, pos_ - key_at), IsCredentialName);
+      if (SkipSpace(); !Next(':')) return false;
+      if (!Value(depth, credential)) return false;
+      SkipSpace();
+    } while (Next(','));
+    return Next('}');
+  }
+
+  bool Array(int depth) {
+    ++pos_;
+    if (SkipSpace(); Next(']')) return true;
+    do {
+      if (!Value(depth, false)) return false;
+      SkipSpace();
+    } while (Next(','));
+    return Next(']');
+  }
+
+  bool String() {
+    for (++pos_; pos_ < text_.size(); ++pos_) {
+      const auto c = static_cast<unsigned char>(text_[pos_]);
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c != '\\') continue;
+      if (++pos_ >= text_.size()) return false;
+      if (text_[pos_] == 'u') {
+        if (pos_ + 4 >= text_.size()) return false;
+        for (int i = 1; i <= 4; ++i) {
+          if (!std::isxdigit(static_cast<unsigned char>(text_[pos_ + i]))) return false;
+        }
+        pos_ += 4;
+      } else if (std::string_view("\"\\/bfnrt").find(text_[pos_]) == std::string_view::npos) {
+        return false;
       }
     }
-  } else if (value.is_array()) {
-    for (auto& item : value) masked = MaskJson(item) || masked;
-  } else if (value.is_string() && HoldsPrivateKey(value.get_ref<const std::string&>())) {
-    value = kMasked;
-    masked = true;
+    return false;
   }
-  return masked;
-}
+
+  bool Number() {
+    Next('-');
+    if (!Next('0') && !Digits()) return false;
+    if (Next('.') && !Digits()) return false;
+    if (Next('e') || Next('E')) {
+      if (!Next('+')) Next('-');
+      if (!Digits()) return false;
+    }
+    return true;
+  }
+
+  bool Digits() {
+    const std::size_t begin = pos_;
+    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+    return pos_ > begin;
+  }
+
+  bool Word(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  bool Next(char c) {
+    if (pos_ >= text_.size() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+
+  void SkipSpace() {
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
+      ++pos_;
+    }
+  }
+
+  // Replaces the value from `begin` to the current position.
+  void Mask(std::size_t begin) {
+    if (!masked_) out_.reserve(text_.size());
+    masked_ = true;
+    out_.append(text_.substr(copied_, begin - copied_));
+    out_ += '"';
+    out_.append(kMasked);
+    out_ += '"';
+    copied_ = pos_;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::size_t copied_ = 0;  // where the text not yet copied to out_ starts
+  bool masked_ = false;
+  std::string out_;
+};
 
 }  // namespace
 
@@ -85,14 +221,10 @@ std::string MaskPrivateKeyBlocks(std::string_view text) {
 }
 
 std::string MaskSecrets(std::string_view body) {
-  auto parsed = json::ParseOrdered(body);
-  if (!parsed) {
-    // Too deep to read safely, so there is no telling which of its values are secrets.
-    if (json::NestingDepth(body) > json::kMaxDepth) return std::string(kMasked);
-    return MaskPrivateKeyBlocks(body);
-  }
-  if (!MaskJson(*parsed)) return std::string(body);
-  return json::DumpHtmlSafe(*parsed);
+  if (auto masked = JsonMasker(body).Run()) return std::move(*masked);
+  // Too deep to read safely, so there is no telling which of its values are secrets.
+  if (json::NestingDepth(body) > json::kMaxDepth) return std::string(kMasked);
+  return MaskPrivateKeyBlocks(body);
 }
 
 std::vector<std::string> MaskCredentialArguments(std::vector<std::string> args) {

@@ -19,7 +19,7 @@ std::string MaskPrivateKeyBlocks(std::string_view text);
 // A reply body as it may appear in a log line. In JSON, values of members named like
 // credentials (token, password, secret, key, ...) and texts holding a private key, plain or
 // Base64-encoded, are masked; in any other text, private-key blocks are. JSON nested too
-// deeply to read is masked whole. A body with nothing to mask comes back unchanged.
+// deeply to read is masked whole. The rest of the body stays as it came, byte for byte.
 std::string MaskSecrets(std::string_view body);
 
 // Command arguments of the form name=value whose name is named like a credential (an install
