@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "util/text.hpp"
 
@@ -145,6 +146,10 @@ const Json* FindMember(const Json& object, std::string_view name) {
     if (EqualsIgnoreCase(it.key(), name)) return &*it;
   }
   return nullptr;
+}
+
+Json* FindMember(Json& object, std::string_view name) {
+  return const_cast<Json*>(FindMember(std::as_const(object), name));
 }
 
 Status ReadString(const Json& object, std::string_view name, std::string& out) {

@@ -36,6 +36,12 @@ util::Status FillV2(std::string_view text, const Json& value, CPAPI2Result& out)
   });
 }
 
+// Moves the "data" member out of the parsed object the envelope was filled from, so that its
+// payload is decoded without parsing its text again.
+void KeepDataDocument(Json& object, std::optional<Json>& out) {
+  if (Json* data = util::json::FindMember(object, "data")) out = std::move(*data);
+}
+
 }  // namespace
 
 const util::Err& ErrEmptyData() {
@@ -51,13 +57,15 @@ std::optional<util::Err> APIV3Result::Error() const {
 util::Status APIV3Result::DecodeJson(std::string_view text) {
   auto parsed = util::json::Parse(text);
   if (!parsed) return std::unexpected(parsed.error());
-  return FillV3(text, *parsed, *this);
+  auto filled = FillV3(text, *parsed, *this);
+  if (filled) KeepDataDocument(*parsed, DataDocument);
+  return filled;
 }
 
 util::Status UAPIResponse::DecodeJson(std::string_view text) {
   auto parsed = util::json::Parse(text);
   if (!parsed) return std::unexpected(parsed.error());
-  return DecodeObject(*parsed, "UAPIResponse", *this, [&](Fields& f, UAPIResponse& r) {
+  auto filled = DecodeObject(*parsed, "UAPIResponse", *this, [&](Fields& f, UAPIResponse& r) {
     f.Int("apiversion", r.APIVersion)
         .Text("module", r.Module)
         .Text("func", r.Func)
@@ -65,6 +73,10 @@ util::Status UAPIResponse::DecodeJson(std::string_view text) {
           return FillV3(util::json::RawMemberText(text, "result").value_or("null"), value, r.Result);
         });
   });
+  if (Json* result = util::json::FindMember(*parsed, "result"); filled && result != nullptr) {
+    KeepDataDocument(*result, Result.DataDocument);
+  }
+  return filled;
 }
 
 std::optional<util::Err> APIV2Result::Error() const {
@@ -75,11 +87,15 @@ std::optional<util::Err> APIV2Result::Error() const {
 util::Status APIV2Result::DecodeJson(std::string_view text) {
   auto parsed = util::json::Parse(text);
   if (!parsed) return std::unexpected(parsed.error());
-  return DecodeObject(*parsed, "APIV2Result", *this, [&](Fields& f, APIV2Result& r) {
+  auto filled = DecodeObject(*parsed, "APIV2Result", *this, [&](Fields& f, APIV2Result& r) {
     f.Member("cpanelresult", [&](const Json& value) {
       return FillV2(util::json::RawMemberText(text, "cpanelresult").value_or("null"), value, r.CpanelResult);
     });
   });
+  if (Json* result = util::json::FindMember(*parsed, "cpanelresult"); filled && result != nullptr) {
+    KeepDataDocument(*result, CpanelResult.DataDocument);
+  }
+  return filled;
 }
 
 }  // namespace adapters::control_panel::cpanel::uapi::records

@@ -126,6 +126,21 @@ TEST(Envelopes, RawMembersKeepTheirTextAndMissingApartFromNull) {
   EXPECT_FALSE(Decoded<APIV2Result>(R"({"cpanelresult":{}})").GetData(jobs));
 }
 
+TEST(Envelopes, GetDataDecodesTheMemberTheRawTextHolds) {
+  const auto twice =
+      Decoded<UAPIResponse>(R"({"result":{"status":1,"data":{"domain":"first"},"data":{"domain":"second"}}})");
+  EXPECT_EQ(twice.Result.Data, R"({"domain":"second"})");
+  DomainInfo info;
+  ASSERT_TRUE(twice.GetData(info));
+  EXPECT_EQ(info.Domain, "second");
+
+  APIV3Result other_case;
+  ASSERT_TRUE(other_case.DecodeJson(R"({"status":1,"DATA":{"domain":"upper"}})"));
+  EXPECT_EQ(other_case.Data, R"({"domain":"upper"})");
+  ASSERT_TRUE(other_case.GetData(info));
+  EXPECT_EQ(info.Domain, "upper");
+}
+
 TEST(Envelopes, GetDataReturnsTheDecodeErrorAndMetadataIsOptional) {
   const auto response =
       Decoded<UAPIResponse>(R"({"result":{"status":1,"data":{"documentroot":5},"metadata":{"domain":"m"}}})");
