@@ -44,7 +44,7 @@ measure_runs() {
   cpu=$(awk '{print $2}' "$res/samples" | median)
   peak=$(awk '{print $3}' "$res/samples" | median)
   service=$(awk '{print $5}' "$res/samples" | median)
-  local idle=$([[ $kind == idle ]] && echo 1)
+  local idle=$([[ $kind == idle* ]] && echo 1)
   row "$scope" "exit status (every run)" "$(awk '{print $4}' "$res/samples" | sort -u | paste -sd,)" 0
   row "$scope" "wall, median of $count (ms)" "$(ms "$wall")" "${idle:+$(ms $((service * 12 / 10)))}"
   row "$scope" "stand-ins' service time (ms)" "$(ms "$service")" ""

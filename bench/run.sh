@@ -4,6 +4,7 @@
 # the smaller sizes, and start-up against /bin/true. Prints one table and writes it to
 # bench/results-<date>.txt.
 # Usage: run.sh AGENT PANEL_SIM PROVIDER_SIM MEASURE [RELEASE_FILE]
+# With RELEASE_FILE, the idle runs are repeated with it in place of the build.
 # BENCH_SIZES (default "10 100 1000"), BENCH_FIRST_SIZES ("10 100") and BENCH_RUNS (timed idle
 # runs per transport and size, default 3) narrow a run.
 set -uo pipefail
@@ -35,6 +36,12 @@ for n in $sizes; do
     trace_run "$n" idle "$transport"
     echo "bench: N=$n idle $transport done ($(($(date +%s) - started)) s)"
   done
+  # The same runs by the file that ships: no shared libraries to map, its own allocator.
+  if [[ -n "$release_file" && -x "$release_file" ]]; then
+    measure_release_runs "$n" web "$timed_runs"
+    measure_release_runs "$n" cli "$timed_runs"
+    echo "bench: N=$n idle runs of the release file done ($(($(date +%s) - started)) s)"
+  fi
   stop_world
 done
 startup_figures

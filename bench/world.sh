@@ -60,6 +60,16 @@ agent_args() {  # agent_args TRANSPORT: the hourly run over that transport
   esac
 }
 
+# measure_release_runs N TRANSPORT COUNT: timed idle runs over TRANSPORT by the release file,
+# installed beside the build as the account's own copy
+measure_release_runs() {
+  local build_agent=$agent
+  agent="$home/bin/keelcert-agent-release"
+  install -o "$uid" -g "$uid" -m 755 "$release_file" "$agent"
+  measure_runs "$1" idle-release "$2" "$3" $(agent_args "$2")
+  agent=$build_agent
+}
+
 build_world() {  # build_world N
   local n=$1 d token
   register_args=()
