@@ -1,12 +1,12 @@
 #include "util/mask.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "util/base64.hpp"
 #include "util/json.hpp"
-#include "util/text.hpp"
 
 namespace util {
 namespace {
@@ -18,9 +18,9 @@ constexpr std::string_view kPrivateKey = "PRIVATE KEY";
 constexpr std::string_view kPrivateKeyHeader = "PRIVATE KEY-----";
 
 bool IsCredentialName(std::string_view name) {
-  std::string folded;
-  for (char c : ToLower(name)) {
-    if (c != '_' && c != '-') folded += c;
+  std::string folded;  // lower case, without '_' and '-'
+  for (const char c : name) {
+    if (c != '_' && c != '-') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   for (std::string_view word : {"token", "password", "passwd", "secret", "credential", "authorization", "cookie"}) {
     if (folded.find(word) != std::string::npos) return true;
@@ -28,8 +28,18 @@ bool IsCredentialName(std::string_view name) {
   return folded.ends_with("key");
 }
 
+// Whether the text is made only of what Base64 with line breaks is made of: most texts are
+// not, and are not worth decoding.
+bool MayBeBase64(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+           c == '=' || c == '\r' || c == '\n';
+  });
+}
+
 bool HoldsPrivateKey(std::string_view text) {
   if (text.find(kPrivateKeyHeader) != std::string_view::npos) return true;
+  if (!MayBeBase64(text)) return false;
   auto decoded = Base64Decode(text);
   return decoded && decoded->find(kPrivateKeyHeader) != std::string::npos;
 }
