@@ -25,18 +25,18 @@ std::string KeyIdOf(uapi::UserAPI& api, const records::Certificate& installed) {
 util::Result<records::Certificate> CPanel::installedCertificate(uapi::UserAPI& api, const std::string& domain) {
   // Each listing is as long as the account; listing again after every install, as in a first
   // run, would grow with the square of the domains. Past a few, ask per domain.
-  if (!installedHosts && installedHostsListings >= kInstalledHostsListingsPerTransport) {
-    installedHosts = util::Fail("listed " + std::to_string(installedHostsListings) + " times already");
+  if (!installed_hosts_ && installed_hosts_listings_ >= kInstalledHostsListingsPerTransport) {
+    installed_hosts_ = util::Fail("listed " + std::to_string(installed_hosts_listings_) + " times already");
   }
-  if (!installedHosts) {
-    ++installedHostsListings;
-    installedHosts = api.ListInstalledHosts(util::CancelToken{});
-    if (!*installedHosts) {
-      util::log::Debugf("Installed hosts not listed, asking per domain: {}", installedHosts->error().text());
+  if (!installed_hosts_) {
+    ++installed_hosts_listings_;
+    installed_hosts_ = api.ListInstalledHosts(util::CancelToken{});
+    if (!*installed_hosts_) {
+      util::log::Debugf("Installed hosts not listed, asking per domain: {}", installed_hosts_->error().text());
     }
   }
-  if (*installedHosts) {
-    if (auto listed = ListedCertificate(**installedHosts, domain)) return *listed;
+  if (*installed_hosts_) {
+    if (auto listed = ListedCertificate(**installed_hosts_, domain)) return *listed;
   }
   auto details = api.CurrentlyInstalledOnDomainCertificate(util::CancelToken{}, domain);
   if (!details) return std::unexpected(details.error());
@@ -94,7 +94,7 @@ util::Result<std::string> CPanel::InstallCertificateOnDomain(const std::string& 
   if (!api) return std::unexpected(api.error());
   auto installed = (*api)->InstallSSLOnDomain(util::CancelToken{}, domain, cert, key, chain);
   // Even a failed install may have changed what some website serves.
-  if (installedHosts && *installedHosts) installedHosts.reset();
+  if (installed_hosts_ && *installed_hosts_) installed_hosts_.reset();
   if (!installed) return std::unexpected(installed.error());
   return installed->CertID;
 }

@@ -18,9 +18,9 @@ util::Status CPanel::EnableRedirect(const std::string& domain) {
 }
 
 util::Result<std::string> CPanel::listedDocumentRoot(uapi::UserAPI& api, const std::string& domain) {
-  if (!domainsData) domainsData = api.DomainsData(util::CancelToken{});
-  if (!*domainsData) return std::unexpected(domainsData->error());
-  auto root = ListedDocumentRoot(**domainsData, domain);
+  if (!domains_data_) domains_data_ = api.DomainsData(util::CancelToken{});
+  if (!*domains_data_) return std::unexpected(domains_data_->error());
+  auto root = ListedDocumentRoot(**domains_data_, domain);
   if (!root) return util::Fail("the domain listing gives no single document root for " + domain);
   return *root;
 }

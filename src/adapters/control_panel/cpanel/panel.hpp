@@ -23,8 +23,8 @@ namespace adapters::control_panel::cpanel {
 // https_redirect.cpp (redirect rule files).
 class CPanel : public core::ports::ControlPanel {
  public:
-  // `systemCronTab` is the manager used when cPanel's cron API does not answer.
-  CPanel(std::shared_ptr<uapi::UserApiFactory> apiFactory, std::shared_ptr<core::ports::CronManager> systemCronTab);
+  // `system_cron_tab` is the manager used when cPanel's cron API does not answer.
+  CPanel(std::shared_ptr<uapi::UserApiFactory> apiFactory, std::shared_ptr<core::ports::CronManager> system_cron_tab);
 
   // Chooses the transport from the credential last given.
   void SelectApi();
@@ -85,16 +85,16 @@ class CPanel : public core::ports::ControlPanel {
   // dropped whenever a certificate is installed: a parked domain or alias shares its
   // website's certificate, so an install changes entries of other names too. A failed listing
   // is not asked again; after a few listings, lookups go per domain.
-  std::optional<util::Result<std::vector<uapi::records::InstalledHost>>> installedHosts;
+  std::optional<util::Result<std::vector<uapi::records::InstalledHost>>> installed_hosts_;
   static constexpr int kInstalledHostsListingsPerTransport = 4;
-  int installedHostsListings = 0;
-  std::optional<util::Result<uapi::records::DomainsInfo>> domainsData;
+  int installed_hosts_listings_ = 0;
+  std::optional<util::Result<uapi::records::DomainsInfo>> domains_data_;
 
   std::shared_ptr<uapi::UserAPI> currentApi;
   std::shared_ptr<uapi::UserApiFactory> apiFactory;
   std::string credentials;
   std::shared_ptr<core::ports::CronManager> cronManager;
-  std::shared_ptr<core::ports::CronManager> systemCronTab;
+  std::shared_ptr<core::ports::CronManager> system_cron_tab_;
   std::shared_ptr<core::ports::RedirectRuleGenerator> redirectRuleGenerator;
 };
 
