@@ -2,7 +2,7 @@
 #include "adapters/interactive/factory.hpp"
 #include "adapters/pipeline/factory.hpp"
 #include "adapters/storage/file_storage.hpp"
-#include "adapters/vendors/factory.hpp"
+#include "adapters/vendors/vendor.hpp"
 #include "cli/commands.hpp"
 #include "cli/run_connection.hpp"
 #include "core/services/bootstrap_manager.hpp"

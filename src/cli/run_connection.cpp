@@ -3,7 +3,7 @@
 #include "adapters/control_panel/registry.hpp"
 #include "adapters/interactive/factory.hpp"
 #include "adapters/storage/file_storage.hpp"
-#include "adapters/vendors/factory.hpp"
+#include "adapters/vendors/vendor.hpp"
 #include "core/models/error.hpp"
 
 namespace cli {

@@ -9,7 +9,7 @@
 #include "adapters/doctor/name_facts.hpp"
 #include "adapters/doctor/probe_file.hpp"
 #include "adapters/doctor/served_certificate.hpp"
-#include "adapters/vendors/factory.hpp"
+#include "adapters/vendors/vendor.hpp"
 #include "util/executable.hpp"
 #include "util/fs.hpp"
 #include "util/redirect_probe.hpp"
