@@ -1,6 +1,6 @@
 #include "adapters/control_panel/registry.hpp"
 #include "adapters/interactive/factory.hpp"
-#include "adapters/pipeline/factory.hpp"
+#include "adapters/pipeline/cycles.hpp"
 #include "adapters/storage/file_storage.hpp"
 #include "adapters/vendors/vendor.hpp"
 #include "cli/commands.hpp"

@@ -1,4 +1,4 @@
-#include "adapters/pipeline/factory.hpp"
+#include "adapters/pipeline/cycles.hpp"
 
 #include <utility>
 
