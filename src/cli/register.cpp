@@ -1,5 +1,5 @@
 #include "adapters/control_panel/registry.hpp"
-#include "adapters/interactive/factory.hpp"
+#include "adapters/interactive/console.hpp"
 #include "adapters/pipeline/cycles.hpp"
 #include "adapters/storage/file_storage.hpp"
 #include "adapters/vendors/vendor.hpp"

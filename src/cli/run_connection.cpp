@@ -1,7 +1,7 @@
 #include "cli/run_connection.hpp"
 
 #include "adapters/control_panel/registry.hpp"
-#include "adapters/interactive/factory.hpp"
+#include "adapters/interactive/console.hpp"
 #include "adapters/storage/file_storage.hpp"
 #include "adapters/vendors/vendor.hpp"
 #include "core/models/error.hpp"
