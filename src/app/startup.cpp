@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "adapters/certificate_presenter/factory.hpp"
+#include "adapters/certificate_presenter/presenter.hpp"
 #include "adapters/connector/connector.hpp"
 #include "adapters/control_panel/cpanel/init.hpp"
 #include "adapters/control_panel/registry.hpp"
