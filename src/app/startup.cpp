@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "adapters/certificate_presenter/factory.hpp"
+#include "adapters/certificate_presenter/presenter.hpp"
 #include "adapters/connector/connector.hpp"
 #include "adapters/control_panel/cpanel/init.hpp"
 #include "adapters/control_panel/registry.hpp"
 #include "adapters/cron/crontab_manager.hpp"
-#include "adapters/interactive/factory.hpp"
+#include "adapters/interactive/console.hpp"
 #include "adapters/pipeline/debug_step.hpp"
 #include "cli/root.hpp"
 #include "config/bootstrap.hpp"

@@ -1,4 +1,4 @@
-#include "adapters/pipeline/factory.hpp"
+#include "adapters/pipeline/cycles.hpp"
 #include "cli/commands.hpp"
 #include "cli/run_connection.hpp"
 #include "core/services/keelcert.hpp"

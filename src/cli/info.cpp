@@ -1,4 +1,4 @@
-#include "adapters/interactive/factory.hpp"
+#include "adapters/interactive/console.hpp"
 #include "adapters/storage/file_storage.hpp"
 #include "cli/commands.hpp"
 #include "util/scope_exit.hpp"

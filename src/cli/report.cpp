@@ -1,5 +1,5 @@
-#include "adapters/certificate_presenter/factory.hpp"
-#include "adapters/pipeline/factory.hpp"
+#include "adapters/certificate_presenter/presenter.hpp"
+#include "adapters/pipeline/cycles.hpp"
 #include "cli/commands.hpp"
 #include "cli/run_connection.hpp"
 #include "core/services/keelcert.hpp"

@@ -1,9 +1,9 @@
 #include "cli/run_connection.hpp"
 
 #include "adapters/control_panel/registry.hpp"
-#include "adapters/interactive/factory.hpp"
+#include "adapters/interactive/console.hpp"
 #include "adapters/storage/file_storage.hpp"
-#include "adapters/vendors/factory.hpp"
+#include "adapters/vendors/vendor.hpp"
 #include "core/models/error.hpp"
 
 namespace cli {

@@ -1,5 +1,5 @@
 #include "adapters/cron/crontab_manager.hpp"
-#include "adapters/interactive/factory.hpp"
+#include "adapters/interactive/console.hpp"
 #include "adapters/storage/file_storage.hpp"
 #include "cli/commands.hpp"
 #include "core/services/uninstall_manager.hpp"

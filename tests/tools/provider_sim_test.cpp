@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "adapters/connector/connector.hpp"
-#include "adapters/vendors/factory.hpp"
+#include "adapters/vendors/vendor.hpp"
 #include "tools/sim_support.hpp"
 #include "util/sha1.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "adapters/connector/connector.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
-#include "adapters/vendors/factory.hpp"
+#include "adapters/vendors/vendor.hpp"
 #include "tools/sim_support.hpp"
 
 namespace testing_support {

@@ -9,14 +9,14 @@
 #include "adapters/doctor/name_facts.hpp"
 #include "adapters/doctor/probe_file.hpp"
 #include "adapters/doctor/served_certificate.hpp"
-#include "adapters/vendors/factory.hpp"
+#include "adapters/vendors/vendor.hpp"
 #include "util/executable.hpp"
 #include "util/fs.hpp"
 #include "util/redirect_probe.hpp"
 
 namespace adapters::doctor {
 
-core::ports::CredentialFacts MachineProbes::ReadCredentials() { return ReadCredentialFacts(configPath); }
+core::ports::CredentialFacts MachineProbes::ReadCredentials() { return ReadCredentialFacts(config_path_); }
 
 util::Result<std::shared_ptr<core::ports::ControlPanel>> MachineProbes::DetectPanel() {
   return control_panel::DetectControlPanel();
@@ -24,7 +24,8 @@ util::Result<std::shared_ptr<core::ports::ControlPanel>> MachineProbes::DetectPa
 
 util::Result<std::shared_ptr<core::ports::Vendor>> MachineProbes::OpenVendor(const std::string& url) {
   return vendors::MakeVendor(
-      url, connector::Limits{.Connect = endpoints.Limit, .TlsHandshake = endpoints.Limit, .Exchange = endpoints.Limit});
+      url,
+      connector::Limits{.Connect = endpoints_.Limit, .TlsHandshake = endpoints_.Limit, .Exchange = endpoints_.Limit});
 }
 
 util::Result<std::string> MachineProbes::ExecutablePath() { return util::ExecutablePath(); }
@@ -36,8 +37,8 @@ bool MachineProbes::IsExecutableFile(const std::string& path) {
 
 util::Result<std::string> MachineProbes::ReadRunLog() {
   const util::Fs& fs = util::GlobalFs();
-  if (fs.Stat(runLogPath) == util::FileState::Missing) return std::string();
-  return fs.ReadFile(runLogPath);
+  if (fs.Stat(run_log_path_) == util::FileState::Missing) return std::string();
+  return fs.ReadFile(run_log_path_);
 }
 
 util::Instant MachineProbes::Now() { return util::Instant::NowLocal(); }
@@ -52,7 +53,7 @@ core::ports::ValidationProbe MachineProbes::ProbeValidation(const std::string& d
     probe.WriteError = file.error().text();
     return probe;
   }
-  auto reply = FetchSmall("http://" + Authority(domain, endpoints.HttpPort, 80) + file->UrlPath(), endpoints.Limit);
+  auto reply = FetchSmall("http://" + Authority(domain, endpoints_.HttpPort, 80) + file->UrlPath(), endpoints_.Limit);
   if (!reply) {
     probe.FetchError = reply.error().text();
     return probe;
@@ -63,11 +64,11 @@ core::ports::ValidationProbe MachineProbes::ProbeValidation(const std::string& d
 }
 
 util::Result<core::ports::ServedCertificate> MachineProbes::FetchServedCertificate(const std::string& domain) {
-  return doctor::FetchServedCertificate(domain, endpoints.HttpsPort, endpoints.Limit);
+  return doctor::FetchServedCertificate(domain, endpoints_.HttpsPort, endpoints_.Limit);
 }
 
 util::Result<bool> MachineProbes::NeedRedirect(const std::string& domain) {
-  return util::NeedRedirect(Authority(domain, endpoints.HttpPort, 80), endpoints.Limit);
+  return util::NeedRedirect(Authority(domain, endpoints_.HttpPort, 80), endpoints_.Limit);
 }
 
 std::string MachineProbes::Authority(const std::string& domain, int port, int default_port) const {

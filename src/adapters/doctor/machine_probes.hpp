@@ -18,7 +18,7 @@ struct SiteEndpoints {
 class MachineProbes : public core::ports::DoctorProbes {
  public:
   MachineProbes(std::string config_path, std::string run_log_path, SiteEndpoints endpoints = {})
-      : configPath(std::move(config_path)), runLogPath(std::move(run_log_path)), endpoints(endpoints) {}
+      : config_path_(std::move(config_path)), run_log_path_(std::move(run_log_path)), endpoints_(endpoints) {}
 
   core::ports::CredentialFacts ReadCredentials() override;
   util::Result<std::shared_ptr<core::ports::ControlPanel>> DetectPanel() override;
@@ -36,9 +36,9 @@ class MachineProbes : public core::ports::DoctorProbes {
   // "<domain>" or "<domain>:<port>" when the port is not the scheme's own.
   std::string Authority(const std::string& domain, int port, int default_port) const;
 
-  const std::string configPath;
-  const std::string runLogPath;
-  const SiteEndpoints endpoints;
+  const std::string config_path_;
+  const std::string run_log_path_;
+  const SiteEndpoints endpoints_;
 };
 
 }  // namespace adapters::doctor

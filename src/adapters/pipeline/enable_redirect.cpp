@@ -12,7 +12,7 @@ RedirectProbe NetworkRedirectProbe() {
 }
 
 EnableHTTPSRedirect::EnableHTTPSRedirect(std::shared_ptr<core::ports::ControlPanel> panel, RedirectProbe probe)
-    : panel(std::move(panel)), probe(std::move(probe)) {}
+    : panel(std::move(panel)), probe_(std::move(probe)) {}
 
 bool EnableHTTPSRedirect::ShouldExecute(const core::models::TheCertificate& certificate) {
   // With the rule in place the step would write nothing whatever the probe said, so the
@@ -21,7 +21,7 @@ bool EnableHTTPSRedirect::ShouldExecute(const core::models::TheCertificate& cert
     util::log::Debugf("Redirect rule already in place for domain {}", certificate.Domain);
     return false;
   }
-  auto needed = probe(certificate.Domain);
+  auto needed = probe_(certificate.Domain);
   if (!needed) {
     util::log::Error("Error while checking if domain needs redirect: " + needed.error().text());
     return false;

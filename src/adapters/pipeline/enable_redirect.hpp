@@ -29,7 +29,7 @@ class EnableHTTPSRedirect : public core::ports::CertificateLifecycleStep {
 
  private:
   std::shared_ptr<core::ports::ControlPanel> panel;
-  RedirectProbe probe;
+  RedirectProbe probe_;
 };
 
 }  // namespace adapters::pipeline

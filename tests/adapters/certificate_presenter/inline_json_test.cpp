@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "adapters/certificate_presenter/factory.hpp"
+#include "adapters/certificate_presenter/presenter.hpp"
 
 namespace adapters::certificate_presenter {
 namespace {

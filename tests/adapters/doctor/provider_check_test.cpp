@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "adapters/doctor/diagnosis_output.hpp"
-#include "adapters/vendors/factory.hpp"
+#include "adapters/vendors/vendor.hpp"
 #include "core/services/doctor.hpp"
 #include "fakes/fake_control_panel.hpp"
 #include "fakes/fake_doctor_probes.hpp"

@@ -1,3 +1,5 @@
+#include "adapters/interactive/console.hpp"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -11,7 +13,6 @@
 #include <thread>
 
 #include "adapters/interactive/cli_interactive.hpp"
-#include "adapters/interactive/factory.hpp"
 #include "adapters/interactive/null.hpp"
 
 namespace adapters::interactive {

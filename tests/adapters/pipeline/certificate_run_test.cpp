@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "adapters/certificate_presenter/inline_json.hpp"
+#include "adapters/pipeline/cycles.hpp"
 #include "adapters/pipeline/debug_step.hpp"
-#include "adapters/pipeline/factory.hpp"
 #include "adapters/pipeline/records.hpp"
 #include "core/services/keelcert.hpp"
 #include "fakes/fake_control_panel.hpp"

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "adapters/connector/connector.hpp"
-#include "adapters/vendors/factory.hpp"
+#include "adapters/vendors/vendor.hpp"
 #include "support/https_server.hpp"
 #include "support/log_capture.hpp"
 #include "support/tcp_listener.hpp"

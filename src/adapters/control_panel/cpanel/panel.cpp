@@ -16,9 +16,9 @@ constexpr const char* kNotConnected = "failed to connect to cPanel";
 std::shared_ptr<CPanel> New() { return std::make_shared<CPanel>(uapi::APIFactory, adapters::cron::SystemCronTab); }
 
 CPanel::CPanel(std::shared_ptr<uapi::UserApiFactory> apiFactory,
-               std::shared_ptr<core::ports::CronManager> systemCronTab)
+               std::shared_ptr<core::ports::CronManager> system_cron_tab)
     : apiFactory(std::move(apiFactory)),
-      systemCronTab(std::move(systemCronTab)),
+      system_cron_tab_(std::move(system_cron_tab)),
       redirectRuleGenerator(std::make_shared<redirect::ApacheRuleGenerator>()) {}
 
 void CPanel::SelectApi() {
@@ -93,12 +93,12 @@ util::Status CPanel::selectCronManager() {
     return {};
   }
   util::log::Errorf("failed to list jobs using API: {}", probe.error().text());
-  auto listed = systemCronTab->ListJobs();
+  auto listed = system_cron_tab_->ListJobs();
   if (!listed) {
     util::log::Errorf("failed to list jobs using system crontab: {}", listed.error().text());
     return std::unexpected(listed.error());
   }
-  cronManager = systemCronTab;
+  cronManager = system_cron_tab_;
   return {};
 }
 

@@ -24,8 +24,8 @@ namespace adapters::control_panel::cpanel {
 // https_redirect.cpp (redirect rule files).
 class CPanel : public core::ports::ControlPanel {
  public:
-  // `systemCronTab` is the manager used when cPanel's cron API does not answer.
-  CPanel(std::shared_ptr<uapi::UserApiFactory> apiFactory, std::shared_ptr<core::ports::CronManager> systemCronTab);
+  // `system_cron_tab` is the manager used when cPanel's cron API does not answer.
+  CPanel(std::shared_ptr<uapi::UserApiFactory> apiFactory, std::shared_ptr<core::ports::CronManager> system_cron_tab);
 
   // Chooses the transport from the credential last given.
   void SelectApi();
@@ -95,7 +95,7 @@ class CPanel : public core::ports::ControlPanel {
   std::shared_ptr<uapi::UserApiFactory> apiFactory;
   std::string credentials;
   std::shared_ptr<core::ports::CronManager> cronManager;
-  std::shared_ptr<core::ports::CronManager> systemCronTab;
+  std::shared_ptr<core::ports::CronManager> system_cron_tab_;
   std::shared_ptr<core::ports::RedirectRuleGenerator> redirectRuleGenerator;
 };
 

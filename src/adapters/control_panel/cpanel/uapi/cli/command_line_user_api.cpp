@@ -17,7 +17,7 @@ constexpr bool kSharedEmptyDataError = false;
 
 CommandLineUserAPI::CommandLineUserAPI(std::string api_v2_path, std::string api_v3_path,
                                        std::chrono::milliseconds deadline)
-    : apiV2Path(std::move(api_v2_path)), apiV3Path(std::move(api_v3_path)), deadline(deadline) {}
+    : apiV2Path(std::move(api_v2_path)), apiV3Path(std::move(api_v3_path)), deadline_(deadline) {}
 
 util::Status CommandLineUserAPI::Send(const util::CancelToken& ctx, const Call& call, Result& envelope) {
   const std::string& tool = call.Version == kCPAPI2 ? apiV2Path : apiV3Path;

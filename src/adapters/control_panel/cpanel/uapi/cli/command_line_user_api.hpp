@@ -72,7 +72,7 @@ class CommandLineUserAPI : public UserAPI {
 
   const std::string apiV2Path;
   const std::string apiV3Path;
-  const std::chrono::milliseconds deadline;
+  const std::chrono::milliseconds deadline_;
 };
 
 }  // namespace adapters::control_panel::cpanel::uapi::cli

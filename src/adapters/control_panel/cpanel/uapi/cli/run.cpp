@@ -25,7 +25,7 @@ util::Status CommandLineUserAPI::run(const util::CancelToken& ctx, const std::st
   const std::string tool = binaryPath.substr(binaryPath.rfind('/') + 1);
   auto ran = util::RunProcess(
       argv, util::ProcessOptions{
-                .Cancel = ctx, .Deadline = deadline, .Name = fmt::format("{} {} {}", tool, module, function)});
+                .Cancel = ctx, .Deadline = deadline_, .Name = fmt::format("{} {} {}", tool, module, function)});
   if (!ran || ran->ExitCode != 0 || ran->Cancelled) {
     const util::Err cause = ran ? util::Err::Make(util::DescribeExit(*ran)) : ran.error();
     const std::string stderr_text = ran ? ran->Stderr : "";

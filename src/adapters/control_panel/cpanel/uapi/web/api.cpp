@@ -13,17 +13,17 @@ namespace {
 // parser's message.
 class EnvelopeTarget : public core::ports::JsonTarget {
  public:
-  EnvelopeTarget(Result& envelope, bool secretReply) : envelope_(envelope), secretReply_(secretReply) {}
+  EnvelopeTarget(Result& envelope, bool secret_reply) : envelope_(envelope), secret_reply_(secret_reply) {}
 
   util::Status DecodeJson(std::string_view body) override {
     auto decoded = envelope_.DecodeJson(body);
-    if (!decoded && secretReply_) return util::Fail(std::string(kHiddenJsonError));
+    if (!decoded && secret_reply_) return util::Fail(std::string(kHiddenJsonError));
     return decoded;
   }
 
  private:
   Result& envelope_;
-  bool secretReply_;
+  bool secret_reply_;
 };
 
 util::Status Deliver(const std::string& payload, const std::optional<util::json::Json>& document,
@@ -36,7 +36,7 @@ util::Status Deliver(const std::string& payload, const std::optional<util::json:
 
 std::string UserWebAPI::getUAPIUrl(const std::string& module, const std::string& function,
                                    const std::vector<std::string>& params) const {
-  std::string url = fmt::format("https://{}/execute/{}/{}", address, module, function);
+  std::string url = fmt::format("https://{}/execute/{}/{}", address_, module, function);
   for (std::size_t i = 0; i < params.size(); ++i) url += (i == 0 ? "?" : "&") + params[i];
   return url;
 }
@@ -46,7 +46,7 @@ std::string UserWebAPI::getCPAPI2Url(const std::string& module, const std::strin
   std::string url = fmt::format(
       "https://{}/json-api/cpanel?cpanel_jsonapi_user={}&cpanel_jsonapi_apiversion=2&cpanel_jsonapi_module={}"
       "&cpanel_jsonapi_func={}",
-      address, username.value_or(""), module, function);
+      address_, username.value_or(""), module, function);
   for (const std::string& param : params) url += "&" + param;
   return url;
 }
@@ -55,9 +55,9 @@ util::Status UserWebAPI::execute(const std::string& method, const std::string& u
                                  bool secretReply) {
   // Without the user's name neither form of authentication nor any CPAPI2 call can be built.
   if (!username) return util::Fail("cannot use the cPanel web interface: the current user could not be looked up");
-  if (!peerChecked) {
-    if (auto owned = CheckListenerOwnedByRoot(address); !owned) return owned;
-    peerChecked = true;
+  if (!peer_checked_) {
+    if (auto owned = CheckListenerOwnedByRoot(address_); !owned) return owned;
+    peer_checked_ = true;
   }
 
   EnvelopeTarget target(envelope, secretReply);

@@ -24,9 +24,9 @@ std::shared_ptr<UserWebAPI> UserWebAPI::New(const std::string& credentials, cons
 }
 
 UserWebAPI::UserWebAPI(const std::string& credentials, std::optional<std::string> username, std::string address)
-    : apiClient(DirectClient()), username(std::move(username)), address(std::move(address)) {
+    : apiClient(DirectClient()), username(std::move(username)), address_(std::move(address)) {
   // Only a base for relative URLs, and every URL sent is absolute.
-  apiClient->SetBaseURL(this->address);
+  apiClient->SetBaseURL(address_);
   if (!this->username) return;
   if (IsApiToken(credentials)) {
     cPanelTokenAuthorizer authorizer(credentials, *this->username);

@@ -92,9 +92,9 @@ class UserWebAPI : public UserAPI {
 
   std::shared_ptr<core::ports::Requester> apiClient;
   std::optional<std::string> username;
-  const std::string address;
-  // Set once the listener at `address` was found to be root's.
-  bool peerChecked = false;
+  const std::string address_;
+  // Set once the listener at `address_` was found to be root's.
+  bool peer_checked_ = false;
 };
 
 // Decodes a payload into `target`; a missing payload is ErrEmptyData.

@@ -1,4 +1,4 @@
-#include "adapters/interactive/factory.hpp"
+#include "adapters/interactive/console.hpp"
 
 #include "adapters/interactive/cli_interactive.hpp"
 #include "adapters/interactive/null.hpp"

@@ -1,4 +1,4 @@
-#include "adapters/certificate_presenter/factory.hpp"
+#include "adapters/certificate_presenter/presenter.hpp"
 
 #include "adapters/certificate_presenter/inline_json.hpp"
 

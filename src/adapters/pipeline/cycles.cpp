@@ -1,4 +1,4 @@
-#include "adapters/pipeline/factory.hpp"
+#include "adapters/pipeline/cycles.hpp"
 
 #include <utility>
 
@@ -27,7 +27,7 @@ std::shared_ptr<const core::models::CertificateSigningRequestProperties> Request
 CertificateLifecycleFactory::CertificateLifecycleFactory(std::shared_ptr<core::ports::Vendor> vendor,
                                                          std::shared_ptr<core::ports::ControlPanel> panel,
                                                          RedirectProbe probe)
-    : vendor(std::move(vendor)), panel(std::move(panel)), probe(std::move(probe)) {}
+    : vendor(std::move(vendor)), panel(std::move(panel)), probe_(std::move(probe)) {}
 
 std::unique_ptr<core::ports::CertificateLifecycle> CertificateLifecycleFactory::Create() {
   return NewCertificateLifeCycle({
@@ -38,7 +38,7 @@ std::unique_ptr<core::ports::CertificateLifecycle> CertificateLifecycleFactory::
       DefaultDebugStep(),
       std::make_shared<PoolAndInstallCertificate>(vendor, panel),
       DefaultDebugStep(),
-      std::make_shared<EnableHTTPSRedirect>(panel, probe),
+      std::make_shared<EnableHTTPSRedirect>(panel, probe_),
       DefaultDebugStep(),
   });
 }

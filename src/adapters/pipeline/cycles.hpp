@@ -26,7 +26,7 @@ class CertificateLifecycleFactory : public core::ports::CertificateLifecycleFact
  private:
   std::shared_ptr<core::ports::Vendor> vendor;
   std::shared_ptr<core::ports::ControlPanel> panel;
-  RedirectProbe probe;
+  RedirectProbe probe_;
 };
 
 std::shared_ptr<CertificateLifecycleFactory> NewCertificateLifecycleFactory(

@@ -1,4 +1,4 @@
-#include "adapters/vendors/factory.hpp"
+#include "adapters/vendors/vendor.hpp"
 
 #include "adapters/connector/connector.hpp"
 #include "adapters/connector/url.hpp"
