@@ -4,6 +4,7 @@
 #include <openssl/x509_vfy.h>
 
 #include "util/curl_trust.hpp"
+#include "util/lazy_trust_store.hpp"
 
 namespace util {
 namespace {
@@ -82,7 +83,7 @@ CURLcode HttpSession::TrustFor(void* ssl_ctx) {
     if (!store->roots) return CURLE_OUT_OF_MEMORY;
     // As the library sets them on a store it fills itself.
     X509_STORE_set_flags(store->roots.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
-    if (!roots.File.empty() && X509_STORE_load_file(store->roots.get(), roots.File.c_str()) != 1) {
+    if (!roots.File.empty() && !LoadBundleLazily(store->roots.get(), roots.File)) {
       trust_failure_ = "error setting certificate file: " + roots.File;
     } else if (!roots.Dir.empty() && X509_STORE_load_path(store->roots.get(), roots.Dir.c_str()) != 1) {
       trust_failure_ = "error setting certificate path: " + roots.Dir;

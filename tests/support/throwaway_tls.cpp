@@ -1,6 +1,7 @@
 #include "support/throwaway_tls.hpp"
 
 #include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <ctime>
 #include <stdexcept>
@@ -45,6 +46,15 @@ ThrowawayTls MakeThrowawayTls(const std::string& dir, const std::string& prefix)
   WriteFile(files.CertFile, sim::CertPem(cert.get()));
   WriteFile(files.KeyFile, sim::KeyPem(key.get()));
   return files;
+}
+
+std::string Der(X509* cert) {
+  unsigned char* bytes = nullptr;
+  const int length = i2d_X509(cert, &bytes);
+  if (length <= 0) throw std::runtime_error("throwaway TLS: encoding");
+  std::string der(reinterpret_cast<char*>(bytes), length);
+  OPENSSL_free(bytes);
+  return der;
 }
 
 }  // namespace testing_support

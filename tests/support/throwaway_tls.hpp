@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/types.h>
+
 #include <string>
 
 namespace testing_support {
@@ -14,5 +16,8 @@ struct ThrowawayTls {
 
 // Writes the files into `dir`, their names starting with `prefix`.
 ThrowawayTls MakeThrowawayTls(const std::string& dir, const std::string& prefix);
+
+// The certificate as DER bytes.
+std::string Der(X509* cert);
 
 }  // namespace testing_support

@@ -8,6 +8,7 @@
 
 #include "adapters/connector/connector.hpp"
 #include "support/https_server.hpp"
+#include "support/throwaway_tls.hpp"
 #include "util/http_session.hpp"
 #include "util/redirect_probe.hpp"
 
@@ -119,6 +120,32 @@ TEST(SharedSession, TheSharedTrustStoreStillRefusesAnUnknownRoot) {
   auto probed = util::NeedRedirect(site.Domain());
   ASSERT_FALSE(probed);
   EXPECT_NE(probed.error().text().find("SSL certificate problem"), std::string::npos) << probed.error().text();
+}
+
+// As in a system's bundle, the server's root sits among many others.
+TEST(SharedSession, TheServersRootAmongManyOthersInTheBundleVerifiesIt) {
+  ASSERT_TRUE(InitHttpClient());
+  HttpsServer server;
+  server.Routes().Get(".*",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  server.Start();
+  PlainRedirect site(server.BaseUrl() + "/");
+  testing_support::TempDir dir;
+  std::string bundle;
+  for (int i = 0; i < 30; ++i) {
+    if (i == 15) bundle += testing_support::ReadFile(server.CaFile());
+    bundle += testing_support::ReadFile(testing_support::MakeThrowawayTls(dir.path(), std::to_string(i)).CaFile);
+  }
+  testing_support::WriteFile(dir / "roots.pem", bundle);
+  testing_support::ScopedEnv roots("SSL_CERT_FILE", dir / "roots.pem");
+
+  const util::HttpRun run;
+  auto reply = NewHTTPConnector(true)->NewRequest()->Get(server.BaseUrl() + "/");
+  ASSERT_TRUE(reply) << reply.error().text();
+  EXPECT_EQ((*reply)->StatusCode(), 200);
+  auto needed = util::NeedRedirect(site.Domain());
+  ASSERT_TRUE(needed) << needed.error().text();
+  EXPECT_FALSE(*needed);
 }
 
 TEST(SharedSession, AnUnreadableBundleFailsEveryVerifiedExchangeAndSaysWhich) {

@@ -1,0 +1,199 @@
+#include "util/lazy_trust_store.hpp"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509_vfy.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "util/certificate_subject.hpp"
+
+namespace util {
+namespace {
+
+template <auto Free>
+struct Freer {
+  void operator()(auto* object) const { Free(object); }
+};
+void FreeText(char* text) { OPENSSL_free(text); }
+void FreeBytes(unsigned char* bytes) { OPENSSL_free(bytes); }
+void FreeInfos(STACK_OF(X509_INFO) * infos) { sk_X509_INFO_pop_free(infos, X509_INFO_free); }
+
+using Bio = std::unique_ptr<BIO, Freer<BIO_free>>;
+using Cert = std::unique_ptr<X509, Freer<X509_free>>;
+using Name = std::unique_ptr<X509_NAME, Freer<X509_NAME_free>>;
+
+struct PemBlock {
+  std::unique_ptr<char, Freer<FreeText>> name;
+  std::unique_ptr<char, Freer<FreeText>> header;
+  std::unique_ptr<unsigned char, Freer<FreeBytes>> data;
+  long length = 0;
+};
+
+enum class Read { kBlock, kEnd, kFailed };
+
+// The library's own reader: the end of the file is the only failure that ends a bundle well.
+Read NextBlock(BIO* in, PemBlock& block) {
+  char* name = nullptr;
+  char* header = nullptr;
+  unsigned char* data = nullptr;
+  ERR_set_mark();
+  if (PEM_read_bio(in, &name, &header, &data, &block.length) == 0) {
+    if (ERR_GET_REASON(ERR_peek_last_error()) == PEM_R_NO_START_LINE) {
+      ERR_pop_to_mark();
+      return Read::kEnd;
+    }
+    ERR_clear_last_mark();
+    return Read::kFailed;
+  }
+  ERR_clear_last_mark();
+  block.name.reset(name);
+  block.header.reset(header);
+  block.data.reset(data);
+  return Read::kBlock;
+}
+
+struct Entry {
+  Name subject;
+  std::vector<unsigned char> der;  // until decoded
+  Cert cert;
+  bool in_store = false;
+};
+
+// The bundle's certificates by subject; the lookup's data.
+class Bundle {
+ public:
+  // Indexes one certificate block; false where the library would fail the bundle over it.
+  bool Add(const PemBlock& block) {
+    EVP_CIPHER_INFO cipher;
+    long length = block.length;
+    if (PEM_get_EVP_CIPHER_INFO(block.header.get(), &cipher) == 0 ||
+        PEM_do_header(&cipher, block.data.get(), &length, nullptr, const_cast<char*>("")) == 0) {
+      return false;
+    }
+    const unsigned char* der = block.data.get();
+    // Trust settings follow a trusted certificate's DER; such blocks are rare and read at once.
+    const bool trusted = std::strcmp(block.name.get(), PEM_STRING_X509_TRUSTED) == 0;
+    if (!trusted) {
+      ERR_set_mark();
+      const auto subject = CertificateSubject({der, static_cast<std::size_t>(length)});
+      const unsigned char* at = subject ? subject->data() : nullptr;
+      Name name(subject ? d2i_X509_NAME(nullptr, &at, static_cast<long>(subject->size())) : nullptr);
+      ERR_pop_to_mark();
+      if (name) {
+        entries_.push_back({std::move(name), {der, der + length}, nullptr});
+        return true;
+      }
+    }
+    // What the outline walk cannot take, the library's decoder decides, as it did for all.
+    Cert cert(trusted ? d2i_X509_AUX(nullptr, &der, length) : d2i_X509(nullptr, &der, length));
+    if (!cert) return false;
+    Name name(X509_NAME_dup(X509_get_subject_name(cert.get())));
+    if (!name) return false;
+    entries_.push_back({std::move(name), {}, std::move(cert)});
+    return true;
+  }
+
+  // Puts every certificate of the subject in the store's cache, decoding those not yet
+  // decoded, and returns one of them. The store keeps all, since a caller that finds the one
+  // returned is not the issuer looks through the cache for the others.
+  X509* Provide(X509_STORE* store, const X509_NAME* subject) {
+    const std::lock_guard hold(lock_);
+    X509* found = nullptr;
+    for (Entry& entry : entries_) {
+      if (X509_NAME_cmp(entry.subject.get(), subject) != 0) continue;
+      if (!entry.der.empty()) {
+        const unsigned char* at = entry.der.data();
+        ERR_set_mark();
+        entry.cert.reset(d2i_X509(nullptr, &at, static_cast<long>(entry.der.size())));
+        ERR_pop_to_mark();
+        entry.der = {};
+      }
+      if (!entry.cert) continue;
+      if (!entry.in_store) entry.in_store = X509_STORE_add_cert(store, entry.cert.get()) == 1;
+      if (found == nullptr) found = entry.cert.get();
+    }
+    return found;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<Entry> entries_;
+};
+
+int BySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* subject, X509_OBJECT* found) {
+  if (type != X509_LU_X509) return 0;
+  auto* bundle = static_cast<Bundle*>(X509_LOOKUP_get_method_data(lookup));
+  X509* cert = bundle->Provide(X509_LOOKUP_get_store(lookup), subject);
+  // The caller takes a reference of its own: `found` borrows the store's.
+  if (cert == nullptr || X509_OBJECT_set1_X509(found, cert) != 1) return 0;
+  X509_free(cert);
+  return 1;
+}
+
+void FreeBundle(X509_LOOKUP* lookup) { delete static_cast<Bundle*>(X509_LOOKUP_get_method_data(lookup)); }
+
+// One for the process: stores handed to TLS contexts may outlive the session that made them.
+X509_LOOKUP_METHOD* BundleLookup() {
+  static X509_LOOKUP_METHOD* const method = [] {
+    X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("lazily decoded bundle");
+    if (made != nullptr) {
+      X509_LOOKUP_meth_set_get_by_subject(made, BySubject);
+      X509_LOOKUP_meth_set_free(made, FreeBundle);
+    }
+    return made;
+  }();
+  return method;
+}
+
+bool IsCertificate(const char* label) {
+  return std::strcmp(label, PEM_STRING_X509) == 0 || std::strcmp(label, PEM_STRING_X509_OLD) == 0 ||
+         std::strcmp(label, PEM_STRING_X509_TRUSTED) == 0;
+}
+
+// Revocation lists and keys in the bundle, handed to the library's own reader: they fail the
+// bundle as they did, and the lists are trusted and counted as they were.
+bool AddOthers(X509_STORE* store, BIO* others, int& count) {
+  if (BIO_pending(others) == 0) return true;
+  const std::unique_ptr<STACK_OF(X509_INFO), Freer<FreeInfos>> infos(
+      PEM_X509_INFO_read_bio(others, nullptr, nullptr, const_cast<char*>("")));
+  if (!infos) return false;
+  for (int i = 0; i < sk_X509_INFO_num(infos.get()); ++i) {
+    X509_CRL* list = sk_X509_INFO_value(infos.get(), i)->crl;
+    if (list != nullptr && X509_STORE_add_crl(store, list) == 1) ++count;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LoadBundleLazily(X509_STORE* store, const std::string& file) {
+  const Bio in(BIO_new_file(file.c_str(), "r"));
+  const Bio others(BIO_new(BIO_s_mem()));
+  auto bundle = std::make_unique<Bundle>();
+  if (!in || !others) return false;
+  int count = 0;
+  for (PemBlock block;;) {
+    const Read read = NextBlock(in.get(), block);
+    if (read == Read::kFailed) return false;
+    if (read == Read::kEnd) break;
+    if (!IsCertificate(block.name.get())) {
+      PEM_write_bio(others.get(), block.name.get(), block.header.get(), block.data.get(), block.length);
+    } else if (bundle->Add(block)) {
+      ++count;
+    } else {
+      return false;
+    }
+  }
+  if (!AddOthers(store, others.get(), count) || count == 0) return false;
+  X509_LOOKUP_METHOD* method = BundleLookup();
+  X509_LOOKUP* lookup = method != nullptr ? X509_STORE_add_lookup(store, method) : nullptr;
+  if (lookup == nullptr || X509_LOOKUP_set_method_data(lookup, bundle.get()) != 1) return false;
+  bundle.release();
+  return true;
+}
+
+}  // namespace util
