@@ -22,7 +22,7 @@ std::string KeyIdOf(uapi::UserAPI& api, const records::Certificate& installed) {
 
 }  // namespace
 
-util::Result<records::Certificate> CPanel::installedCertificate(uapi::UserAPI& api, const std::string& domain) {
+util::Result<records::Certificate> CPanel::InstalledCertificate(uapi::UserAPI& api, const std::string& domain) {
   // Each listing is as long as the account; listing again after every install, as in a first
   // run, would grow with the square of the domains. Past a few, ask per domain.
   if (!installed_hosts_ && installed_hosts_listings_ >= kInstalledHostsListingsPerTransport) {
@@ -48,9 +48,9 @@ util::Result<records::Certificate> CPanel::installedCertificate(uapi::UserAPI& a
 
 util::Result<std::shared_ptr<const core::models::ControlPanelSSLInfo>> CPanel::InspectDomainCertificate(
     const std::string& domain) {
-  auto api = transport();
+  auto api = Transport();
   if (!api) return std::unexpected(api.error());
-  auto installed = installedCertificate(**api, domain);
+  auto installed = InstalledCertificate(**api, domain);
   if (!installed) return std::unexpected(installed.error());
   const records::Certificate& cert = *installed;
   return std::make_shared<const core::models::ControlPanelSSLInfo>(core::models::ControlPanelSSLInfo{
@@ -66,10 +66,10 @@ util::Result<std::shared_ptr<const core::models::ControlPanelSSLInfo>> CPanel::I
 
 util::Result<std::string> CPanel::CreateSingleDomainCSR(
     const std::string& domain, std::shared_ptr<const core::models::CertificateSigningRequestProperties> props) {
-  auto api = transport();
+  auto api = Transport();
   if (!api) return std::unexpected(api.error());
   // Failing look-ups only mean that no key is reused.
-  auto installed = installedCertificate(**api, domain);
+  auto installed = InstalledCertificate(**api, domain);
   std::string keyId = installed ? KeyIdOf(**api, *installed) : std::string{};
   if (keyId.empty()) {
     auto generated = (*api)->GeneratePrivateKey(util::CancelToken{});
@@ -93,7 +93,7 @@ util::Result<std::string> CPanel::InstallPemOnDomain(const std::string& domain, 
 
 util::Result<std::string> CPanel::InstallCertificateOnDomain(const std::string& domain, const std::string& cert,
                                                              const std::string& key, const std::string& chain) {
-  auto api = transport();
+  auto api = Transport();
   if (!api) return std::unexpected(api.error());
   auto installed = (*api)->InstallSSLOnDomain(util::CancelToken{}, domain, cert, key, chain);
   // Even a failed install may have changed what some website serves.

@@ -5,19 +5,19 @@
 
 namespace adapters::control_panel::cpanel {
 
-util::Result<std::string> CPanel::redirectTarget(const std::string& domain) {
+util::Result<std::string> CPanel::RedirectTarget(const std::string& domain) {
   auto root = DocumentRoot(domain);
   if (!root) return std::unexpected(root.error());
   return JoinPath(*root, redirectRuleGenerator->GetTargetFile());
 }
 
 util::Status CPanel::EnableRedirect(const std::string& domain) {
-  auto path = redirectTarget(domain);
+  auto path = RedirectTarget(domain);
   if (!path) return std::unexpected(path.error());
   return redirect::AddRuleToFile(*path, redirectRuleGenerator->GetRule(domain));
 }
 
-util::Result<std::string> CPanel::listedDocumentRoot(uapi::UserAPI& api, const std::string& domain) {
+util::Result<std::string> CPanel::ListedDocumentRoot(uapi::UserAPI& api, const std::string& domain) {
   if (!document_roots_) {
     auto listing = api.DomainsData(util::CancelToken{});
     if (listing) {
@@ -33,16 +33,16 @@ util::Result<std::string> CPanel::listedDocumentRoot(uapi::UserAPI& api, const s
 }
 
 util::Result<bool> CPanel::RedirectInPlace(const std::string& domain) {
-  auto api = transport();
+  auto api = Transport();
   if (!api) return std::unexpected(api.error());
-  auto root = listedDocumentRoot(**api, domain);
+  auto root = ListedDocumentRoot(**api, domain);
   if (!root) return std::unexpected(root.error());
   return redirect::RuleInFile(JoinPath(*root, redirectRuleGenerator->GetTargetFile()),
                               redirectRuleGenerator->GetRule(domain));
 }
 
 util::Status CPanel::DisableRedirect(const std::string& domain) {
-  auto path = redirectTarget(domain);
+  auto path = RedirectTarget(domain);
   if (!path) return std::unexpected(path.error());
   return redirect::RemoveRuleFromFile(*path, redirectRuleGenerator->GetRule(domain));
 }

@@ -104,30 +104,30 @@ util::Status CPanel::selectCronManager() {
 
 // A panel that was never connected has neither transport nor cron manager; its operations
 // fail instead of reaching for what is not there.
-util::Result<uapi::UserAPI*> CPanel::transport() const {
+util::Result<uapi::UserAPI*> CPanel::Transport() const {
   if (!currentApi) return util::Fail(kNotConnected);
   return currentApi.get();
 }
 
-util::Result<core::ports::CronManager*> CPanel::activeCronManager() const {
+util::Result<core::ports::CronManager*> CPanel::ActiveCronManager() const {
   if (!cronManager) return util::Fail(kNotConnected);
   return cronManager.get();
 }
 
 util::Result<std::vector<std::string>> CPanel::ListJobs() {
-  auto manager = activeCronManager();
+  auto manager = ActiveCronManager();
   if (!manager) return std::unexpected(manager.error());
   return (*manager)->ListJobs();
 }
 
 util::Status CPanel::AddJob(const std::string& schedule, const std::string& command) {
-  auto manager = activeCronManager();
+  auto manager = ActiveCronManager();
   if (!manager) return std::unexpected(manager.error());
   return (*manager)->AddJob(schedule, command);
 }
 
 util::Status CPanel::RemoveJob(const std::string& command) {
-  auto manager = activeCronManager();
+  auto manager = ActiveCronManager();
   if (!manager) return std::unexpected(manager.error());
   return (*manager)->RemoveJob(command);
 }

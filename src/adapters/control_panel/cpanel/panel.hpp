@@ -72,15 +72,15 @@ class CPanel : public core::ports::ControlPanel {
   void useCli();
   void useWeb();
   util::Status selectCronManager();
-  util::Result<uapi::UserAPI*> transport() const;
-  util::Result<core::ports::CronManager*> activeCronManager() const;
+  util::Result<uapi::UserAPI*> Transport() const;
+  util::Result<core::ports::CronManager*> ActiveCronManager() const;
   // Where a redirect rule file of the domain lives.
-  util::Result<std::string> redirectTarget(const std::string& domain);
+  util::Result<std::string> RedirectTarget(const std::string& domain);
   util::Status setupHTTPValidation(const std::string& domain, const std::string& location, const std::string& content);
   // The certificate cPanel serves for the domain: from the installed-hosts listing where it
   // gives the per-domain answer, else from the per-domain call.
-  util::Result<uapi::records::Certificate> installedCertificate(uapi::UserAPI& api, const std::string& domain);
-  util::Result<std::string> listedDocumentRoot(uapi::UserAPI& api, const std::string& domain);
+  util::Result<uapi::records::Certificate> InstalledCertificate(uapi::UserAPI& api, const std::string& domain);
+  util::Result<std::string> ListedDocumentRoot(uapi::UserAPI& api, const std::string& domain);
 
   // Account-wide listings, each fetched at most once per transport. The installed hosts are
   // dropped whenever a certificate is installed: a parked domain or alias shares its

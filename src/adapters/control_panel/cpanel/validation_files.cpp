@@ -53,13 +53,13 @@ util::Result<FileTarget> ValidationFileTarget(const std::string& documentRoot, c
 }  // namespace
 
 util::Result<std::vector<std::string>> CPanel::ListUserDomains() {
-  auto api = transport();
+  auto api = Transport();
   if (!api) return std::unexpected(api.error());
   return (*api)->ListAllDomains(util::CancelToken{});
 }
 
 util::Result<std::string> CPanel::DocumentRoot(const std::string& domain) {
-  auto api = transport();
+  auto api = Transport();
   if (!api) return std::unexpected(api.error());
   auto host = (*api)->DomainInfo(util::CancelToken{}, domain);
   if (!host) return std::unexpected(host.error());

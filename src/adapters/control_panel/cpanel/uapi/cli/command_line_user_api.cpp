@@ -93,12 +93,12 @@ util::Result<records::SSLInstallationResult> CommandLineUserAPI::InstallSSLOnDom
     return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLOnDomain(domain, certificate, key, chain),
                                                  kSharedEmptyDataError);
   }
-  if (auto stored = storesKeyOf(ctx, domain, certificate); !stored) return std::unexpected(stored.error());
+  if (auto stored = StoresKeyOf(ctx, domain, certificate); !stored) return std::unexpected(stored.error());
   return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLWithStoredKey(domain, certificate, chain),
                                                kSharedEmptyDataError);
 }
 
-util::Status CommandLineUserAPI::storesKeyOf(const util::CancelToken& ctx, const std::string& domain,
+util::Status CommandLineUserAPI::StoresKeyOf(const util::CancelToken& ctx, const std::string& domain,
                                              const std::string& certificate) {
   const std::string refused = fmt::format(
       "refusing to pass the private key for {} to uapi, whose arguments every local user can read: ", domain);

@@ -68,7 +68,7 @@ class CommandLineUserAPI : public UserAPI {
   template <class T>
   util::Result<T> Fetch(const util::CancelToken& ctx, const Call& call, bool check_payload);
   // No error when the panel stores a key whose modulus is that of `certificate`.
-  util::Status storesKeyOf(const util::CancelToken& ctx, const std::string& domain, const std::string& certificate);
+  util::Status StoresKeyOf(const util::CancelToken& ctx, const std::string& domain, const std::string& certificate);
 
   const std::string apiV2Path;
   const std::string apiV3Path;

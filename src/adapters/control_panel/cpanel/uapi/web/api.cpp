@@ -51,8 +51,8 @@ std::string UserWebAPI::getCPAPI2Url(const std::string& module, const std::strin
   return url;
 }
 
-util::Status UserWebAPI::execute(const std::string& method, const std::string& url, Result& envelope,
-                                 bool secretReply) {
+util::Status UserWebAPI::Execute(const std::string& method, const std::string& url, Result& envelope,
+                                 bool secret_reply) {
   // Without the user's name neither form of authentication nor any CPAPI2 call can be built.
   if (!username) return util::Fail("cannot use the cPanel web interface: the current user could not be looked up");
   if (!peer_checked_) {
@@ -60,22 +60,22 @@ util::Status UserWebAPI::execute(const std::string& method, const std::string& u
     peer_checked_ = true;
   }
 
-  EnvelopeTarget target(envelope, secretReply);
+  EnvelopeTarget target(envelope, secret_reply);
   auto request = apiClient->NewRequest();
   request->SetResult(&target);
   auto response = request->Execute(method, url);
   if (!response) return util::FailWrap("failed to execute request: ", response.error());
   if (!(*response)->IsSuccess()) {
     const std::string body = (*response)->String();
-    return util::Fail("failed to execute request: " + (secretReply ? util::MaskSecrets(body) : body));
+    return util::Fail("failed to execute request: " + (secret_reply ? util::MaskSecrets(body) : body));
   }
   return {};
 }
 
 util::Status UserWebAPI::uapiRequest(const std::string& method, const std::string& url, const PayloadSink& result,
-                                     bool secretReply) {
+                                     bool secret_reply) {
   records::APIV3Result envelope;
-  if (auto sent = execute(method, url, envelope, secretReply); !sent) return sent;
+  if (auto sent = Execute(method, url, envelope, secret_reply); !sent) return sent;
   if (!envelope.Success()) {
     std::vector<std::string> errors;
     for (const std::string& error : envelope.Errors) errors.push_back(util::TrimUnicodeSpace(error));
@@ -85,9 +85,9 @@ util::Status UserWebAPI::uapiRequest(const std::string& method, const std::strin
 }
 
 util::Status UserWebAPI::cpapi2Request(const std::string& method, const std::string& url, const PayloadSink& result,
-                                       bool secretReply) {
+                                       bool secret_reply) {
   records::APIV2Result envelope;
-  if (auto sent = execute(method, url, envelope, secretReply); !sent) return sent;
+  if (auto sent = Execute(method, url, envelope, secret_reply); !sent) return sent;
   if (!envelope.Success()) {
     // cPanel may report failure without any text; that is still a failure.
     const auto error = envelope.Error();
@@ -97,20 +97,20 @@ util::Status UserWebAPI::cpapi2Request(const std::string& method, const std::str
   return Deliver(envelope.CpanelResult.Data, envelope.CpanelResult.DataDocument, result);
 }
 
-util::Status UserWebAPI::uapiGetRequest(const std::string& url, const PayloadSink& result, bool secretReply) {
-  return uapiRequest("GET", url, result, secretReply);
+util::Status UserWebAPI::uapiGetRequest(const std::string& url, const PayloadSink& result, bool secret_reply) {
+  return uapiRequest("GET", url, result, secret_reply);
 }
 
-util::Status UserWebAPI::cpapi2GetRequest(const std::string& url, const PayloadSink& result, bool secretReply) {
-  return cpapi2Request("GET", url, result, secretReply);
+util::Status UserWebAPI::cpapi2GetRequest(const std::string& url, const PayloadSink& result, bool secret_reply) {
+  return cpapi2Request("GET", url, result, secret_reply);
 }
 
-util::Status UserWebAPI::send(const Call& call, const PayloadSink& result) {
-  const bool secretReply = RepliesWithSecret(call.Module, call.Function);
+util::Status UserWebAPI::Send(const Call& call, const PayloadSink& result) {
+  const bool secret_reply = RepliesWithSecret(call.Module, call.Function);
   if (call.Version == kCPAPI2) {
-    return cpapi2GetRequest(getCPAPI2Url(call.Module, call.Function, call.Params), result, secretReply);
+    return cpapi2GetRequest(getCPAPI2Url(call.Module, call.Function, call.Params), result, secret_reply);
   }
-  return uapiGetRequest(getUAPIUrl(call.Module, call.Function, call.Params), result, secretReply);
+  return uapiGetRequest(getUAPIUrl(call.Module, call.Function, call.Params), result, secret_reply);
 }
 
 }  // namespace adapters::control_panel::cpanel::uapi::web

@@ -13,14 +13,14 @@ constexpr Transport kWeb = Transport::Web;
 }  // namespace
 
 template <class T>
-util::Result<T> UserWebAPI::fetch(const Call& call) {
+util::Result<T> UserWebAPI::Fetch(const Call& call) {
   T payload{};
-  if (auto sent = send(call, Into(payload)); !sent) return std::unexpected(sent.error());
+  if (auto sent = Send(call, Into(payload)); !sent) return std::unexpected(sent.error());
   return payload;
 }
 
 util::Status UserWebAPI::AddJob(const util::CancelToken&, const records::CronJob& cron) {
-  return send(calls::AddJob(cron, kWeb), nullptr);
+  return Send(calls::AddJob(cron, kWeb), nullptr);
 }
 
 bool UserWebAPI::Alive() {
@@ -30,7 +30,7 @@ bool UserWebAPI::Alive() {
 }
 
 util::Result<std::string> UserWebAPI::CreateApiToken(const util::CancelToken&, const std::string& existingCredentials) {
-  auto created = fetch<records::TokenCreateFullAccessResult>(calls::CreateApiToken());
+  auto created = Fetch<records::TokenCreateFullAccessResult>(calls::CreateApiToken());
   if (created) return created->Token;
   if (created.error().text().find("already exists") != std::string::npos) return existingCredentials;
   return std::unexpected(created.error());
@@ -38,31 +38,31 @@ util::Result<std::string> UserWebAPI::CreateApiToken(const util::CancelToken&, c
 
 util::Result<records::CertificateDetails> UserWebAPI::CurrentlyInstalledOnDomainCertificate(const util::CancelToken&,
                                                                                             const std::string& domain) {
-  return fetch<records::CertificateDetails>(calls::CurrentlyInstalledOnDomainCertificate(domain));
+  return Fetch<records::CertificateDetails>(calls::CurrentlyInstalledOnDomainCertificate(domain));
 }
 
 util::Result<records::VirtualHost> UserWebAPI::DomainInfo(const util::CancelToken&, const std::string& domain) {
-  return fetch<records::VirtualHost>(calls::DomainInfo(domain));
+  return Fetch<records::VirtualHost>(calls::DomainInfo(domain));
 }
 
 util::Result<records::DomainsInfo> UserWebAPI::DomainsData(const util::CancelToken&) {
-  return fetch<records::DomainsInfo>(calls::DomainsData());
+  return Fetch<records::DomainsInfo>(calls::DomainsData());
 }
 
 util::Result<records::CertificateRequest> UserWebAPI::GenerateCertificateSigningRequest(
     const util::CancelToken&, const std::vector<std::string>& domains, const std::string& keyId,
     const std::string& countryName, const std::string& localityName, const std::string& organizationName,
     const std::string& stateOrProvinceName) {
-  return fetch<records::CertificateRequest>(calls::GenerateCertificateSigningRequest(
+  return Fetch<records::CertificateRequest>(calls::GenerateCertificateSigningRequest(
       domains, keyId, countryName, localityName, organizationName, stateOrProvinceName, kWeb));
 }
 
 util::Result<records::PrivateKey> UserWebAPI::GeneratePrivateKey(const util::CancelToken&) {
-  return fetch<records::PrivateKey>(calls::GeneratePrivateKey());
+  return Fetch<records::PrivateKey>(calls::GeneratePrivateKey());
 }
 
 util::Result<records::UserInformation> UserWebAPI::GetUserInformation(const util::CancelToken&) {
-  return fetch<records::UserInformation>(calls::GetUserInformation());
+  return Fetch<records::UserInformation>(calls::GetUserInformation());
 }
 
 util::Result<records::SSLInstallationResult> UserWebAPI::InstallSSLOnDomain(const util::CancelToken&,
@@ -70,11 +70,11 @@ util::Result<records::SSLInstallationResult> UserWebAPI::InstallSSLOnDomain(cons
                                                                             const std::string& certificate,
                                                                             const std::string& key,
                                                                             const std::string& chain) {
-  return fetch<records::SSLInstallationResult>(calls::InstallSSLOnDomain(domain, certificate, key, chain));
+  return Fetch<records::SSLInstallationResult>(calls::InstallSSLOnDomain(domain, certificate, key, chain));
 }
 
 util::Result<std::vector<std::string>> UserWebAPI::ListAllDomains(const util::CancelToken&) {
-  auto list = fetch<records::DomainDataList>(calls::ListAllDomains());
+  auto list = Fetch<records::DomainDataList>(calls::ListAllDomains());
   if (!list) return std::unexpected(list.error());
   std::vector<std::string> domains = list->AllDomains();
   util::log::Info("Result" + util::FormatList(domains));
@@ -82,20 +82,20 @@ util::Result<std::vector<std::string>> UserWebAPI::ListAllDomains(const util::Ca
 }
 
 util::Result<std::vector<records::InstalledHost>> UserWebAPI::ListInstalledHosts(const util::CancelToken&) {
-  return fetch<std::vector<records::InstalledHost>>(calls::ListInstalledHosts());
+  return Fetch<std::vector<records::InstalledHost>>(calls::ListInstalledHosts());
 }
 
 // A partly decoded list is dropped with the error: the port returns a list or an error.
 util::Result<std::vector<records::CronJob>> UserWebAPI::ListJobs(const util::CancelToken&) {
-  return fetch<std::vector<records::CronJob>>(calls::ListJobs());
+  return Fetch<std::vector<records::CronJob>>(calls::ListJobs());
 }
 
 util::Result<std::vector<records::PrivateKey>> UserWebAPI::ListSSLPrivateKeys(const util::CancelToken&) {
-  return fetch<std::vector<records::PrivateKey>>(calls::ListSSLPrivateKeys());
+  return Fetch<std::vector<records::PrivateKey>>(calls::ListSSLPrivateKeys());
 }
 
 util::Status UserWebAPI::RemoveJob(const util::CancelToken&, const records::CronJob& cron) {
-  return send(calls::RemoveJob(cron), nullptr);
+  return Send(calls::RemoveJob(cron), nullptr);
 }
 
 util::Status UserWebAPI::RunAPICommand(const util::CancelToken&, UAPIVersion apiVersion, const std::string& module,
@@ -105,7 +105,7 @@ util::Status UserWebAPI::RunAPICommand(const util::CancelToken&, UAPIVersion api
     return util::Fail(fmt::format("unsupported API version: {}", apiVersion));
   }
   const PayloadSink payload = result != nullptr ? Into(*result) : PayloadSink{};
-  return send(Call{.Version = apiVersion, .Module = module, .Function = function, .Params = params}, payload);
+  return Send(Call{.Version = apiVersion, .Module = module, .Function = function, .Params = params}, payload);
 }
 
 util::Result<records::ModifiedFileInfo> UserWebAPI::SaveFileContent(const util::CancelToken&,
@@ -113,11 +113,11 @@ util::Result<records::ModifiedFileInfo> UserWebAPI::SaveFileContent(const util::
                                                                     const std::string& content,
                                                                     const std::string& targetDir) {
   if (auto prepared = calls::PrepareTargetDir(targetDir); !prepared) return std::unexpected(prepared.error());
-  return fetch<records::ModifiedFileInfo>(calls::SaveFileContent(filename, content, targetDir));
+  return Fetch<records::ModifiedFileInfo>(calls::SaveFileContent(filename, content, targetDir));
 }
 
 util::Result<std::vector<records::CertificateDetails>> UserWebAPI::GetSSLCertificates(const util::CancelToken&) {
-  return fetch<std::vector<records::CertificateDetails>>(calls::GetSSLCertificates());
+  return Fetch<std::vector<records::CertificateDetails>>(calls::GetSSLCertificates());
 }
 
 }  // namespace adapters::control_panel::cpanel::uapi::web

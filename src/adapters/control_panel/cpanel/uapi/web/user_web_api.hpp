@@ -74,21 +74,21 @@ class UserWebAPI : public UserAPI {
                          const std::vector<std::string>& params) const;
   std::string getCPAPI2Url(const std::string& module, const std::string& function,
                            const std::vector<std::string>& params) const;
-  // `secretReply`: the reply carries a key or token, which no error text may quote.
+  // `secret_reply`: the reply carries a key or token, which no error text may quote.
   util::Status uapiRequest(const std::string& method, const std::string& url, const PayloadSink& result,
-                           bool secretReply = false);
+                           bool secret_reply = false);
   util::Status cpapi2Request(const std::string& method, const std::string& url, const PayloadSink& result,
-                             bool secretReply = false);
-  util::Status uapiGetRequest(const std::string& url, const PayloadSink& result, bool secretReply = false);
-  util::Status cpapi2GetRequest(const std::string& url, const PayloadSink& result, bool secretReply = false);
+                             bool secret_reply = false);
+  util::Status uapiGetRequest(const std::string& url, const PayloadSink& result, bool secret_reply = false);
+  util::Status cpapi2GetRequest(const std::string& url, const PayloadSink& result, bool secret_reply = false);
 
  private:
   // Sends one request and decodes the reply into `envelope`.
-  util::Status execute(const std::string& method, const std::string& url, Result& envelope, bool secretReply);
+  util::Status Execute(const std::string& method, const std::string& url, Result& envelope, bool secret_reply);
   // One call of the table, sent as GET.
-  util::Status send(const Call& call, const PayloadSink& result);
+  util::Status Send(const Call& call, const PayloadSink& result);
   template <class T>
-  util::Result<T> fetch(const Call& call);
+  util::Result<T> Fetch(const Call& call);
 
   std::shared_ptr<core::ports::Requester> apiClient;
   std::optional<std::string> username;
