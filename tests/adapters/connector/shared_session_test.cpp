@@ -69,12 +69,18 @@ class PlainRedirect {
   int port_ = 0;
 };
 
+// A started TLS server that answers every GET with "ok".
+class AnsweringServer : public HttpsServer {
+ public:
+  explicit AnsweringServer(bool trust_ca = true) : HttpsServer(trust_ca) {
+    Routes().Get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    Start();
+  }
+};
+
 TEST(SharedSession, ClientsAndProbeOfARunShareOneConnectionAndOneReadOfTheTrustBundle) {
   ASSERT_TRUE(InitHttpClient());
-  HttpsServer server;
-  server.Routes().Get(".*",
-                      [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "text/plain"); });
-  server.Start();
+  AnsweringServer server;
   PlainRedirect site(server.BaseUrl() + "/");
   OpenCounter bundle(server.CaFile());
   ASSERT_TRUE(bundle.Watching());
@@ -101,14 +107,8 @@ TEST(SharedSession, ClientsAndProbeOfARunShareOneConnectionAndOneReadOfTheTrustB
 // A store read once still decides every handshake: a server of another root is refused.
 TEST(SharedSession, TheSharedTrustStoreStillRefusesAnUnknownRoot) {
   ASSERT_TRUE(InitHttpClient());
-  HttpsServer trusted;
-  trusted.Routes().Get(".*",
-                       [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-  trusted.Start();
-  HttpsServer stranger(/*trust_ca=*/false);
-  stranger.Routes().Get(".*",
-                        [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-  stranger.Start();
+  AnsweringServer trusted;
+  AnsweringServer stranger(/*trust_ca=*/false);
   PlainRedirect site(stranger.BaseUrl() + "/");
 
   const util::HttpRun run;
@@ -125,10 +125,7 @@ TEST(SharedSession, TheSharedTrustStoreStillRefusesAnUnknownRoot) {
 // As in a system's bundle, the server's root sits among many others.
 TEST(SharedSession, TheServersRootAmongManyOthersInTheBundleVerifiesIt) {
   ASSERT_TRUE(InitHttpClient());
-  HttpsServer server;
-  server.Routes().Get(".*",
-                      [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-  server.Start();
+  AnsweringServer server;
   PlainRedirect site(server.BaseUrl() + "/");
   testing_support::TempDir dir;
   std::string bundle;
@@ -150,10 +147,7 @@ TEST(SharedSession, TheServersRootAmongManyOthersInTheBundleVerifiesIt) {
 
 TEST(SharedSession, AnUnreadableBundleFailsEveryVerifiedExchangeAndSaysWhich) {
   ASSERT_TRUE(InitHttpClient());
-  HttpsServer server;
-  server.Routes().Get(".*",
-                      [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-  server.Start();
+  AnsweringServer server;
   PlainRedirect site(server.BaseUrl() + "/");
   testing_support::TempDir dir;
   const std::string bundle = dir / "roots.pem";
