@@ -44,9 +44,13 @@ int OpenForAppend(const std::string& path) {
 }
 
 void AppendToFile(const std::string& path, std::string_view line) {
-  const std::string dir = std::filesystem::path(path).parent_path().string();
-  if (!dir.empty()) (void)GlobalFs().MkdirAll(dir, 0777);
   int fd = OpenForAppend(path);
+  // The directory is made when it is missing, which is only known from the open failing.
+  if (fd < 0 && errno == ENOENT) {
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    if (!dir.empty()) (void)GlobalFs().MkdirAll(dir, 0777);
+    fd = OpenForAppend(path);
+  }
   // The hourly job appends for as long as the account exists; one older file is kept.
   if (struct stat st{}; fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= kRotateAtBytes) {
     ::close(fd);

@@ -72,6 +72,21 @@ TEST(LogFile, RotatesToOneOlderFileAtTenMebibytes) {
   EXPECT_EQ(fresh.substr(fresh.find(" level=")), " level=info msg=fresh\n");
 }
 
+// Every entry makes the directory again when it has gone missing since the last one.
+TEST(LogFile, EachEntryMakesAMissingDirectory) {
+  testing_support::TempDir dir;
+  const std::string path = dir.path() + "/agent/logs/debug.log";
+  Logger logger;
+  logger.DiscardOutput();
+  logger.AddFileHook(path);
+  logger.Log(Level::Info, "first");
+  ASSERT_NE(testing_support::ReadFile(path).find("msg=first"), std::string::npos);
+  std::filesystem::remove_all(dir / "agent");
+  logger.Log(Level::Info, "second");
+  const std::string again = testing_support::ReadFile(path);
+  EXPECT_EQ(again.substr(again.find(" level=")), " level=info msg=second\n");
+}
+
 // A line below the threshold is never built, and one at it is built once.
 TEST(LogLevel, FormatsOnlyTheEntriesThatAreKept) {
   testing_support::LogCapture capture;
