@@ -7,6 +7,7 @@
 
 #include "util/base64.hpp"
 #include "util/json.hpp"
+#include "util/text.hpp"
 
 namespace util {
 namespace {
@@ -64,12 +65,14 @@ class JsonMasker {
  public:
   explicit JsonMasker(std::string_view text) : text_(text) {}
 
-  // The masked text, or none when the text is no JSON the masker can read.
-  std::optional<std::string> Run() {
-    if (!Value(0, false)) return std::nullopt;
+  // False when the text is no JSON the masker can read.
+  bool Run() {
+    if (!Value(0, false)) return false;
     SkipSpace();
-    if (pos_ != text_.size()) return std::nullopt;
-    if (!masked_) return std::string(text_);
+    return pos_ == text_.size();
+  }
+  bool Masked() const { return masked_; }
+  std::string Take() {
     out_.append(text_.substr(copied_));
     return std::move(out_);
   }
@@ -201,6 +204,16 @@ class JsonMasker {
   std::string out_;
 };
 
+// The body with its secrets masked; none where it has nothing to mask, so that a long reply
+// is not copied only to be shown in part.
+std::optional<std::string> MaskedCopy(std::string_view body) {
+  JsonMasker masker(body);
+  if (masker.Run()) return masker.Masked() ? std::optional(masker.Take()) : std::nullopt;
+  // Too deep to read safely, so there is no telling which of its values are secrets.
+  if (json::NestingDepth(body) > json::kMaxDepth) return std::string(kMasked);
+  return MaskPrivateKeyBlocks(body);
+}
+
 }  // namespace
 
 std::string MaskPrivateKeyBlocks(std::string_view text) {
@@ -231,10 +244,13 @@ std::string MaskPrivateKeyBlocks(std::string_view text) {
 }
 
 std::string MaskSecrets(std::string_view body) {
-  if (auto masked = JsonMasker(body).Run()) return std::move(*masked);
-  // Too deep to read safely, so there is no telling which of its values are secrets.
-  if (json::NestingDepth(body) > json::kMaxDepth) return std::string(kMasked);
-  return MaskPrivateKeyBlocks(body);
+  auto masked = MaskedCopy(body);
+  return masked ? std::move(*masked) : std::string(body);
+}
+
+std::string MaskAndClip(std::string_view body) {
+  auto masked = MaskedCopy(body);
+  return Clip(masked ? *masked : body);
 }
 
 std::vector<std::string> MaskCredentialArguments(std::vector<std::string> args) {

@@ -22,6 +22,9 @@ std::string MaskPrivateKeyBlocks(std::string_view text);
 // deeply to read is masked whole. The rest of the body stays as it came, byte for byte.
 std::string MaskSecrets(std::string_view body);
 
+// The body as a log line shows it: masked as above, then clipped to kBodyShownLimit.
+std::string MaskAndClip(std::string_view body);
+
 // Command arguments of the form name=value whose name is named like a credential (an install
 // call's "key=...") keep only their name.
 std::vector<std::string> MaskCredentialArguments(std::vector<std::string> args);

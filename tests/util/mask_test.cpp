@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "util/base64.hpp"
+#include "util/text.hpp"
 
 namespace util {
 namespace {
@@ -65,6 +66,20 @@ TEST(MaskSecrets, MasksCredentialsAndKeyMaterialOnly) {
       EXPECT_EQ(MaskPrivateKeyBlocks(c.body), c.expected);  // text that is no JSON takes this path
     }
   }
+}
+
+// The log line's form: what MaskSecrets gives, clipped, whether or not anything was masked.
+TEST(MaskAndClip, ClipsTheMaskedBody) {
+  const std::string filler(kBodyShownLimit, 'x');
+  for (const std::string& body : {R"({"a":")" + filler + R"(","token":"secret-value"})", R"({"a":")" + filler + R"("})",
+                                  std::string(R"({"token":"t"})"), filler + "!"}) {
+    SCOPED_TRACE(body.size());
+    const std::string shown = MaskAndClip(body);
+    EXPECT_EQ(shown, Clip(MaskSecrets(body)));
+    EXPECT_EQ(shown.find("secret-value"), std::string::npos);
+  }
+  const std::string long_secret = R"({"a":")" + filler + R"(","token":"secret-value"})";
+  EXPECT_NE(MaskAndClip(long_secret).find("(" + std::to_string(long_secret.size() - 4) + " bytes)"), std::string::npos);
 }
 
 TEST(MaskSecrets, HidesWholeAnAnswerTooDeepToRead) {

@@ -4,7 +4,6 @@
 #include "adapters/connector/url.hpp"
 #include "util/logger.hpp"
 #include "util/mask.hpp"
-#include "util/text.hpp"
 
 namespace adapters::connector {
 
@@ -15,7 +14,7 @@ util::Result<std::shared_ptr<core::ports::Response>> Request::Execute(const std:
   std::string body_text;
   auto outcome = Exchange(method, url, body_text);
   // Masked whole first: a clipped JSON text could no longer be read to find its secrets.
-  if (logged) util::log::Debug("Response: " + util::Clip(util::MaskSecrets(body_text)));
+  if (logged) util::log::Debug("Response: " + util::MaskAndClip(body_text));
   return outcome;
 }
 
