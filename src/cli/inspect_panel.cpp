@@ -5,8 +5,8 @@
 namespace cli {
 namespace {
 
-// Detects the panel anew rather than trusting the stored choice, so a hosting company can see
-// whether this server would work; its verdict goes to the log and, on failure, to the exit status.
+// A hosting company runs this to learn whether the agent can work on this server: the panel is
+// probed on the spot, and a missing or unusable panel also shows in the exit status.
 util::Status RunInspectPanel() {
   auto panel = adapters::control_panel::GlobalRegistry->DetectControlPanel(*adapters::control_panel::GlobalFactory);
   if (!panel) util::log::Fatal(panel.error().text());
