@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 #include "adapters/connector/request.hpp"
@@ -52,6 +53,15 @@ std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* u
   if (size * count > exchange->limits.MaxBody - exchange->reply.Body.size()) {
     exchange->refusal = TooLarge(exchange->limits);
     return 0;
+  }
+  if (exchange->reply.Body.empty()) {
+    // Sized once from the announced length, within the limit: growing by doubling would leave
+    // up to half of a long listing's buffer unused.
+    curl_off_t announced = -1;
+    curl_easy_getinfo(exchange->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > 0 && static_cast<std::uint64_t>(announced) <= exchange->limits.MaxBody) {
+      exchange->reply.Body.reserve(static_cast<std::size_t>(announced));
+    }
   }
   exchange->reply.Body.append(data, size * count);
   return size * count;
@@ -199,7 +209,6 @@ Connector::Connector(bool verify_tls, std::shared_ptr<util::HttpSession> session
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   // Proxies come from the usual environment variables, which the library reads by itself.
   curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(h, CURLOPT_USERAGENT, "keelcert-agent");
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectBody);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CollectHeader);
