@@ -63,6 +63,18 @@ bool ExpectChar(std::string_view text, std::size_t pos, char a, char b = '\0') {
   return pos < text.size() && (text[pos] == a || (b != '\0' && text[pos] == b));
 }
 
+// Appends `value` in decimal, zero-padded to at least `width` digits.
+void AppendPadded(std::string& out, unsigned value, unsigned width) {
+  char digits[10];
+  unsigned count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count < width) digits[count++] = '0';
+  while (count > 0) out += digits[--count];
+}
+
 }  // namespace
 
 Instant Instant::FromUnix(std::int64_t unix_seconds, std::int32_t nanos, std::int32_t offset_seconds) {
@@ -144,18 +156,42 @@ std::string Instant::FormatWith(bool fraction) const {
   const std::int64_t days = FloorDiv(local, 86400);
   const std::int64_t of_day = local - days * 86400;
   const Civil civil = CivilFromDays(days);
-  std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", civil.year, civil.month, civil.day,
-                                of_day / 3600, of_day / 60 % 60, of_day % 60);
+  std::string out;
+  out.reserve(36);
+  // Every log line carries a time: the common years are written digit by digit.
+  if (civil.year >= 0 && civil.year <= 9999) {
+    AppendPadded(out, static_cast<unsigned>(civil.year), 4);
+  } else {
+    out += fmt::format("{:04}", civil.year);
+  }
+  out += '-';
+  AppendPadded(out, civil.month, 2);
+  out += '-';
+  AppendPadded(out, civil.day, 2);
+  out += 'T';
+  AppendPadded(out, static_cast<unsigned>(of_day / 3600), 2);
+  out += ':';
+  AppendPadded(out, static_cast<unsigned>(of_day / 60 % 60), 2);
+  out += ':';
+  AppendPadded(out, static_cast<unsigned>(of_day % 60), 2);
   if (fraction && nanos_ != 0) {
-    std::string digits = fmt::format("{:09}", nanos_);
-    digits.erase(digits.find_last_not_of('0') + 1);
-    out += '.' + digits;
+    unsigned digits = 9;
+    unsigned nanos = static_cast<unsigned>(nanos_);
+    while (nanos % 10 == 0) {
+      nanos /= 10;
+      --digits;
+    }
+    out += '.';
+    AppendPadded(out, nanos, digits);
   }
   if (offset_ == 0) {
     out += 'Z';
   } else {
-    const int abs = offset_ < 0 ? -offset_ : offset_;
-    out += fmt::format("{}{:02}:{:02}", offset_ < 0 ? '-' : '+', abs / 3600, abs / 60 % 60);
+    const unsigned abs = static_cast<unsigned>(offset_ < 0 ? -offset_ : offset_);
+    out += offset_ < 0 ? '-' : '+';
+    AppendPadded(out, abs / 3600, 2);
+    out += ':';
+    AppendPadded(out, abs / 60 % 60, 2);
   }
   return out;
 }
