@@ -49,8 +49,10 @@ std::string Base64Encode(std::string_view data) {
 }
 
 Result<std::string> Base64Decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
+  // Sized for the longest result and written by index: the masker decodes every Base64-like
+  // text of a reply.
+  std::string out(text.size() / 4 * 3 + 2, '\0');
+  std::size_t length = 0;
   std::uint32_t bits = 0;
   int count = 0;    // sextets in the current quantum
   int padding = 0;  // "=" seen so far; only more "=" or line breaks may follow one
@@ -66,19 +68,21 @@ Result<std::string> Base64Decode(std::string_view text) {
     if (value < 0 || padding > 0) return std::unexpected(IllegalAt(i));
     bits = bits << 6 | static_cast<std::uint32_t>(value);
     if (++count == 4) {
-      out += static_cast<char>(bits >> 16 & 0xFF);
-      out += static_cast<char>(bits >> 8 & 0xFF);
-      out += static_cast<char>(bits & 0xFF);
+      out[length++] = static_cast<char>(bits >> 16 & 0xFF);
+      out[length++] = static_cast<char>(bits >> 8 & 0xFF);
+      out[length++] = static_cast<char>(bits & 0xFF);
       bits = 0;
       count = 0;
     }
   }
-  if (count == 0 && padding == 0) return out;
-  if (count + padding != 4) return std::unexpected(IllegalAt(text.size()));
-  // The quantum ended early: two sextets give one byte, three give two.
-  bits <<= 6 * padding;
-  out += static_cast<char>(bits >> 16 & 0xFF);
-  if (count == 3) out += static_cast<char>(bits >> 8 & 0xFF);
+  if (count + padding != 4 && (count != 0 || padding != 0)) return std::unexpected(IllegalAt(text.size()));
+  if (count != 0) {
+    // The quantum ended early: two sextets give one byte, three give two.
+    bits <<= 6 * padding;
+    out[length++] = static_cast<char>(bits >> 16 & 0xFF);
+    if (count == 3) out[length++] = static_cast<char>(bits >> 8 & 0xFF);
+  }
+  out.resize(length);
   return out;
 }
 

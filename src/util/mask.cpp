@@ -19,10 +19,13 @@ constexpr std::string_view kPrivateKey = "PRIVATE KEY";
 constexpr std::string_view kPrivateKeyHeader = "PRIVATE KEY-----";
 
 bool IsCredentialName(std::string_view name) {
-  std::string folded;  // lower case, without '_' and '-'
+  // Lower case, without '_' and '-'; written by index, as every member name of a reply passes here.
+  std::string folded(name.size(), '\0');
+  std::size_t length = 0;
   for (const char c : name) {
-    if (c != '_' && c != '-') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != '_' && c != '-') folded[length++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
+  folded.resize(length);
   for (std::string_view word : {"token", "password", "passwd", "secret", "credential", "authorization", "cookie"}) {
     if (folded.find(word) != std::string::npos) return true;
   }
