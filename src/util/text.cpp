@@ -50,7 +50,7 @@ std::string TrimSpace(std::string_view text) {
   return std::string(begin, end);
 }
 
-std::string TrimUnicodeSpace(std::string_view text) {
+std::string_view UnicodeSpaceTrimmed(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   char32_t rune = 0;
@@ -65,8 +65,10 @@ std::string TrimUnicodeSpace(std::string_view text) {
     if (DecodeUtf8(text, start, rune) != end - start || !IsUnicodeSpace(rune)) break;
     end = start;
   }
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
 }
+
+std::string TrimUnicodeSpace(std::string_view text) { return std::string(UnicodeSpaceTrimmed(text)); }
 
 std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> parts;

@@ -14,6 +14,8 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 std::string TrimSpace(std::string_view text);
 // Removes leading and trailing white space of any kind Unicode knows.
 std::string TrimUnicodeSpace(std::string_view text);
+// The same, as a view into `text`.
+std::string_view UnicodeSpaceTrimmed(std::string_view text);
 std::vector<std::string> Split(std::string_view text, char separator);
 // Double-quoted with backslash escapes for quotes, backslashes, control characters and
 // bytes that are not UTF-8; printable UTF-8 stays as it is.

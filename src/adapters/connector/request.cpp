@@ -4,6 +4,7 @@
 #include "adapters/connector/url.hpp"
 #include "util/logger.hpp"
 #include "util/mask.hpp"
+#include "util/text.hpp"
 
 namespace adapters::connector {
 
@@ -11,21 +12,14 @@ util::Result<std::shared_ptr<core::ports::Response>> Request::Execute(const std:
                                                                       const std::string& url) {
   const bool logged = util::log::DebugEnabled();
   if (logged) util::log::Debug(fmt::format("Request: {} {}", method, UrlForLog(url)));
-  std::string body_text;
-  auto outcome = Exchange(method, url, body_text);
-  // Masked whole first: a clipped JSON text could no longer be read to find its secrets.
-  if (logged) util::log::Debug("Response: " + util::MaskAndClip(body_text));
-  return outcome;
-}
-
-util::Result<std::shared_ptr<core::ports::Response>> Request::Exchange(const std::string& method,
-                                                                       const std::string& url, std::string& body_text) {
-  std::optional<std::string> body;
-  if (body_) {
-    if (!*body_) return std::unexpected(body_->error());
-    body = **body_;
+  auto reply = Exchange(method, url);
+  // Written before the body is decoded, so that a long body is not held twice beside its
+  // decoded form; masked whole first: a clipped JSON text could no longer be read to find
+  // its secrets.
+  if (logged) {
+    const std::string_view shown = reply ? util::UnicodeSpaceTrimmed(reply->Body) : std::string_view();
+    util::log::Debug("Response: " + util::MaskAndClip(shown));
   }
-  auto reply = client_.Send(method, url, body, scheme_);
   if (!reply) return std::unexpected(reply.error());
 
   util::Status decoded;
@@ -37,10 +31,17 @@ util::Result<std::shared_ptr<core::ports::Response>> Request::Exchange(const std
       (void)error_->DecodeJson(reply->Body);
     }
   }
-  auto response = std::make_shared<Response>(std::move(*reply), result_);
-  body_text = response->String();
   if (!decoded) return std::unexpected(decoded.error());
-  return response;
+  return std::make_shared<Response>(std::move(*reply), result_);
+}
+
+util::Result<Reply> Request::Exchange(const std::string& method, const std::string& url) {
+  std::optional<std::string> body;
+  if (body_) {
+    if (!*body_) return std::unexpected(body_->error());
+    body = **body_;
+  }
+  return client_.Send(method, url, body, scheme_);
 }
 
 util::Result<std::shared_ptr<core::ports::Response>> Request::Get(const std::string& url) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "adapters/connector/response.hpp"
 #include "core/ports/http.hpp"
 #include "util/err.hpp"
 
@@ -30,9 +31,8 @@ class Request : public core::ports::Request {
   Request& SetResult(core::ports::JsonTarget* target) override;
 
  private:
-  // `body_text` receives the reply's trimmed body for the log line.
-  util::Result<std::shared_ptr<core::ports::Response>> Exchange(const std::string& method, const std::string& url,
-                                                                std::string& body_text);
+  // Sends the request with its encoded body.
+  util::Result<Reply> Exchange(const std::string& method, const std::string& url);
 
   Connector& client_;
   std::string scheme_;
