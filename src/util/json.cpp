@@ -52,10 +52,17 @@ std::size_t SkipSpace(std::string_view text, std::size_t i) {
 }
 
 std::size_t SkipString(std::string_view text, std::size_t i) {
-  for (++i; i < text.size() && text[i] != '"'; ++i) {
-    if (text[i] == '\\') ++i;
+  const std::size_t inner = i + 1;
+  for (std::size_t from = inner; from < text.size();) {
+    const std::size_t quote = text.find('"', from);
+    if (quote == std::string_view::npos) break;
+    // A quote ends the string unless an odd run of backslashes escapes it.
+    std::size_t backslashes = 0;
+    while (quote - backslashes > inner && text[quote - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return quote + 1;
+    from = quote + 1;
   }
-  return i < text.size() ? i + 1 : i;
+  return text.size();
 }
 
 std::size_t SkipValue(std::string_view text, std::size_t i) {
@@ -77,6 +84,19 @@ std::size_t SkipValue(std::string_view text, std::size_t i) {
     ++i;
   }
   return i;
+}
+
+// A member name's text; only a name with escapes needs the parser.
+std::optional<std::string> KeyText(std::string_view token) {
+  if (token.size() >= 2 && token.back() == '"' && token.find('\\') == std::string_view::npos) {
+    return std::string(token.substr(1, token.size() - 2));
+  }
+  try {
+    const Json key = Json::parse(token);
+    if (key.is_string()) return key.get<std::string>();
+  } catch (const Json::exception&) {
+  }
+  return std::nullopt;
 }
 
 template <class J>
@@ -220,32 +240,41 @@ Status ReadIntMap(const Json& object, std::string_view name, std::map<std::strin
   return ReadMap(object, name, out, FitsInt64, "int64");
 }
 
-std::optional<std::string_view> RawMemberText(std::string_view object_text, std::string_view name) {
+RawMembers::RawMembers(std::string_view object_text) {
   // The parser accepts a leading byte order mark; the raw view must see the same object.
   if (object_text.starts_with("\xEF\xBB\xBF")) object_text.remove_prefix(3);
   std::size_t i = SkipSpace(object_text, 0);
-  if (i >= object_text.size() || object_text[i] != '{') return std::nullopt;
-  // Collected the way the parser stores an object (sorted, a later duplicate wins), so
-  // that the lookup below picks the same member as FindMember does on the parsed value.
-  std::map<std::string, std::string_view> members;
+  if (i >= object_text.size() || object_text[i] != '{') return;
+  is_object_ = true;
   i = SkipSpace(object_text, i + 1);
   while (i < object_text.size() && object_text[i] == '"') {
     const std::size_t key_end = SkipString(object_text, i);
-    const std::string_view key_token = object_text.substr(i, key_end - i);
-    auto key = Parse(key_token);
+    auto key = KeyText(object_text.substr(i, key_end - i));
     i = SkipSpace(object_text, key_end);
-    if (!key || !key->is_string() || i >= object_text.size() || object_text[i] != ':') return std::nullopt;
+    if (!key || i >= object_text.size() || object_text[i] != ':') {
+      is_object_ = false;
+      members_.clear();
+      return;
+    }
     const std::size_t value_start = SkipSpace(object_text, i + 1);
     const std::size_t value_end = SkipValue(object_text, value_start);
-    members[key->get<std::string>()] = object_text.substr(value_start, value_end - value_start);
+    members_[std::move(*key)] = object_text.substr(value_start, value_end - value_start);
     i = SkipSpace(object_text, value_end);
     if (i < object_text.size() && object_text[i] == ',') i = SkipSpace(object_text, i + 1);
   }
-  if (auto it = members.find(std::string(name)); it != members.end()) return it->second;
-  for (const auto& [key, value] : members) {
+}
+
+std::optional<std::string_view> RawMembers::Find(std::string_view name) const {
+  if (!is_object_) return std::nullopt;
+  if (auto it = members_.find(std::string(name)); it != members_.end()) return it->second;
+  for (const auto& [key, value] : members_) {
     if (EqualsIgnoreCase(key, name)) return value;
   }
   return std::nullopt;
+}
+
+std::optional<std::string_view> RawMemberText(std::string_view object_text, std::string_view name) {
+  return RawMembers(object_text).Find(name);
 }
 
 std::string DumpHtmlSafe(const Json& value, int indent) {

@@ -59,6 +59,19 @@ Err TypeMismatch(const Json& value, std::string_view name, std::string_view want
 // Names match as in FindMember. `object_text` must be valid JSON (parse it first).
 std::optional<std::string_view> RawMemberText(std::string_view object_text, std::string_view name);
 
+// The same for several members of one object, read in one pass over its text.
+class RawMembers {
+ public:
+  explicit RawMembers(std::string_view object_text);
+  std::optional<std::string_view> Find(std::string_view name) const;
+
+ private:
+  bool is_object_ = false;
+  // Sorted, a later duplicate winning, the way the parser stores an object, so that Find
+  // picks the same member as FindMember does on the parsed value.
+  std::map<std::string, std::string_view> members_;
+};
+
 // Compact text with <, > and & escaped as \u003c, \u003e, \u0026; invalid UTF-8 is replaced.
 // A non-negative `indent` writes members on lines of their own, indented by that many spaces.
 std::string DumpHtmlSafe(const Json& value, int indent = -1);

@@ -80,6 +80,14 @@ TEST(JsonRead, RawMemberTextIsTheValueByteForByte) {
   // A later duplicate wins, as in the parsed value.
   EXPECT_EQ(RawMemberText(R"({"a":1,"a":2})", "a"), "2");
   EXPECT_EQ(FindMember(Doc(R"({"a":1,"a":2})"), "a")->dump(), "2");
+  // A quote ends a string unless an odd run of backslashes stands before it.
+  const char* slashes = R"({"b":"a\\","c":"\\\"}{","d":[1]})";
+  ASSERT_TRUE(Parse(slashes));
+  const RawMembers members(slashes);
+  EXPECT_EQ(members.Find("b"), R"("a\\")");
+  EXPECT_EQ(members.Find("c"), R"("\\\"}{")");
+  EXPECT_EQ(members.Find("d"), "[1]");
+  EXPECT_EQ(RawMembers("[1]").Find("d"), std::nullopt);
 }
 
 TEST(JsonRead, DottedNamesAreSingleMembers) {

@@ -5,19 +5,20 @@
 namespace adapters::control_panel::cpanel::uapi::records {
 namespace {
 
-// `text` is the JSON text of the object `object` was parsed from.
-std::string RawMember(std::string_view text, std::string_view name) {
-  return std::string(util::json::RawMemberText(text, name).value_or(""));
+std::string RawMember(const util::json::RawMembers& members, std::string_view name) {
+  return std::string(members.Find(name).value_or(""));
 }
 
+// `text` is the JSON text of the object `value` was parsed from.
 util::Status FillV3(std::string_view text, const Json& value, APIV3Result& out) {
   return DecodeObject(value, "APIV3Result", out, [&](Fields& f, APIV3Result& r) {
     f.TextList("messages", r.Messages)
         .Int("status", r.Status)
         .TextList("errors", r.Errors)
         .OptionalText("warnings", r.Warnings);
-    r.Metadata = RawMember(text, "metadata");
-    r.Data = RawMember(text, "data");
+    const util::json::RawMembers members(text);
+    r.Metadata = RawMember(members, "metadata");
+    r.Data = RawMember(members, "data");
   });
 }
 
@@ -32,7 +33,7 @@ util::Status FillV2(std::string_view text, const Json& value, CPAPI2Result& out)
         .Text("func", r.Func)
         .Text("error", r.APIError)
         .Member("event", [&](const Json& event) { return FillEvent(event, r.Event); });
-    r.Data = RawMember(text, "data");
+    r.Data = RawMember(util::json::RawMembers(text), "data");
   });
 }
 
