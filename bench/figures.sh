@@ -1,6 +1,7 @@
 # The bench's measurements and its table, sourced by run.sh. Table rows: scope, figure, value,
 # goal, separated by tabs; the ratio is worked out when the table is printed.
 
+declare -A smallest_cpu  # "KIND TRANSPORT" -> "N CPU" of the smallest size measured
 row() { printf '%s\t%s\t%s\t%s\n' "$@" >>"$table"; }
 median() { sort -n | awk '{v[NR] = $1} END {print NR ? v[int((NR + 1) / 2)] : 0}'; }
 field() { grep -o "\"$2\":[0-9]*" "$1" | cut -d: -f2; }
@@ -50,6 +51,18 @@ measure_runs() {
   row "$scope" "stand-ins' service time (ms)" "$(ms "$service")" ""
   row "$scope" "agent CPU (ms)" "$(ms "$cpu")" ""
   row "$scope" "agent CPU per domain (ms)" "$(awk -v c="$cpu" -v n="$n" 'BEGIN {printf "%.3f", c / n / 1000}')" "${idle:+0.3}"
+  # Start-up and the connections' set-up cost the same at every size: what a run costs beyond
+  # them is the growth over the smallest size measured for the same kind of run.
+  local same="$kind $transport"
+  if [[ -z "${smallest_cpu[$same]:-}" ]]; then
+    smallest_cpu[$same]="$n $cpu"
+  else
+    local base_n base_cpu
+    read -r base_n base_cpu <<<"${smallest_cpu[$same]}"
+    row "$scope" "agent CPU per domain beyond N=$base_n (ms)" \
+      "$(awk -v c="$cpu" -v b="$base_cpu" -v n="$n" -v m="$base_n" 'BEGIN {printf "%.3f", (c - b) / (n - m) / 1000}')" \
+      "${idle:+0.3}"
+  fi
   row "$scope" "peak RSS (MB)" "$(awk -v k="$peak" 'BEGIN {printf "%.1f", k / 1024}')" "${idle:+10}"
   local side
   for side in provider panel; do
