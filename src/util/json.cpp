@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "util/json_reader.hpp"
 #include "util/text.hpp"
 
 namespace util::json {
@@ -91,22 +92,9 @@ std::optional<std::string> KeyText(std::string_view token) {
   if (token.size() >= 2 && token.back() == '"' && token.find('\\') == std::string_view::npos) {
     return std::string(token.substr(1, token.size() - 2));
   }
-  try {
-    const Json key = Json::parse(token);
-    if (key.is_string()) return key.get<std::string>();
-  } catch (const Json::exception&) {
-  }
+  auto key = ReadText<Json>(token);
+  if (key && key->is_string()) return key->get<std::string>();
   return std::nullopt;
-}
-
-template <class J>
-Result<J> ParseNoDeeperThanMax(std::string_view text) {
-  if (NestingDepth(text) > kMaxDepth) return Fail(fmt::format("json: nested deeper than {} levels", kMaxDepth));
-  try {
-    return J::parse(text);
-  } catch (const typename J::exception& e) {
-    return Fail(e.what());
-  }
 }
 
 std::string EscapeHtml(const std::string& dumped) {
@@ -155,9 +143,9 @@ int NestingDepth(std::string_view text) {
   return deepest;
 }
 
-Result<Json> Parse(std::string_view text) { return ParseNoDeeperThanMax<Json>(text); }
+Result<Json> Parse(std::string_view text) { return ReadText<Json>(text); }
 
-Result<OrderedJson> ParseOrdered(std::string_view text) { return ParseNoDeeperThanMax<OrderedJson>(text); }
+Result<OrderedJson> ParseOrdered(std::string_view text) { return ReadText<OrderedJson>(text); }
 
 const Json* FindMember(const Json& object, std::string_view name) {
   if (!object.is_object()) return nullptr;

@@ -133,7 +133,7 @@ TEST(JsonParse, RefusesNestingBeyondTheLimitBeforeAnythingWalksIt) {
       {"at the limit", Nested(kMaxDepth), true},
       {"one level more", Nested(kMaxDepth + 1), false},
       {"hostile depth", std::string(200'000, '[') + std::string(200'000, ']'), false},
-      {"hostile depth, unterminated", std::string(200'000, '{'), false},
+      {"hostile depth, unterminated", Nested(200'000).substr(0, 200'000), false},
       {"brackets inside strings do not count", Nested(2, R"(")" + std::string(500, '[') + R"(")"), true},
   };
   for (const auto& c : cases) {
