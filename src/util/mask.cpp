@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "util/base64.hpp"
@@ -32,18 +31,24 @@ bool IsCredentialName(std::string_view name) {
   return folded.ends_with("key");
 }
 
-// Whether the text is made only of what Base64 with line breaks is made of: most texts are
-// not, and are not worth decoding.
-bool MayBeBase64(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-           c == '=' || c == '\r' || c == '\n';
-  });
+// Whether the text could be Base64 (with line breaks) of a text that holds a key marker. Most
+// texts are not made of Base64's characters at all; of those that are, the many hex texts of a
+// reply (moduli, serials, fingerprints) cannot hold one either: five dashes, encoded at any of
+// the three byte alignments, always take an 'L', an 'S' or a 't'. Neither is worth decoding.
+bool MayBeBase64OfDashes(std::string_view text) {
+  bool dashes = false;
+  for (const char c : text) {
+    const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                        c == '/' || c == '=' || c == '\r' || c == '\n';
+    if (!base64) return false;
+    dashes = dashes || c == 'L' || c == 'S' || c == 't';
+  }
+  return dashes;
 }
 
 bool HoldsPrivateKey(std::string_view text) {
   if (text.find(kPrivateKeyHeader) != std::string_view::npos) return true;
-  if (!MayBeBase64(text)) return false;
+  if (!MayBeBase64OfDashes(text)) return false;
   auto decoded = Base64Decode(text);
   return decoded && decoded->find(kPrivateKeyHeader) != std::string::npos;
 }
@@ -54,11 +59,8 @@ template <class Judge>
 bool JudgeString(std::string_view token, Judge judge) {
   const std::string_view inner = token.substr(1, token.size() - 2);
   if (inner.find('\\') == std::string_view::npos) return judge(inner);
-  try {
-    return judge(nlohmann::json::parse(token).get<std::string>());
-  } catch (const nlohmann::json::exception&) {
-    return judge(inner);
-  }
+  auto parsed = json::Parse(token);
+  return parsed && parsed->is_string() ? judge(parsed->get_ref<const std::string&>()) : judge(inner);
 }
 
 // One pass over a JSON text that copies it, replacing each value to be masked by kMasked as a

@@ -40,6 +40,10 @@ TEST(MaskSecrets, MasksCredentialsAndKeyMaterialOnly) {
        R"({"content":"[masked]"})"},
       {"base64 of a certificate stays", R"({"content":")" + Base64Encode(kCert) + R"("})",
        R"({"content":")" + Base64Encode(kCert) + R"("})"},
+      // A key's marker lands on each of the three alignments of Base64's groups.
+      {"base64 of a key after one byte", R"({"c":")" + Base64Encode("a" + kKey) + R"("})", R"({"c":"[masked]"})"},
+      {"base64 of a key after two bytes", R"({"c":")" + Base64Encode("ab" + kKey) + R"("})", R"({"c":"[masked]"})"},
+      {"hex text stays", R"({"modulus":"c0ffee0123456789ABCDEF"})", R"({"modulus":"c0ffee0123456789ABCDEF"})"},
       {"plain text key block", "before\n" + kKey + "\nafter " + kCert,
        "before\n-----BEGIN RSA PRIVATE KEY-----[masked]-----END RSA PRIVATE KEY-----\nafter " + kCert},
       {"unterminated key block", "x " + kKey.substr(0, 40), "x -----BEGIN RSA PRIVATE KEY-----[masked]"},
