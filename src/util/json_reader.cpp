@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "util/json_cursor.hpp"
 #include "util/text.hpp"
 
 namespace util::json {
@@ -40,9 +41,9 @@ int HexDigit(char c) {
 
 // Recursive descent; the recursion is bounded by kMaxDepth.
 template <class J>
-class Reader {
+class Reader : private Cursor {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  explicit Reader(std::string_view text) : Cursor(text) {}
 
   Result<J> Document() {
     if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
@@ -186,18 +187,9 @@ class Reader {
   // double, and one too large for a double is refused.
   bool Number(J& out) {
     const std::size_t begin = pos_;
-    const bool negative = Next('-');
-    if (!Next('0') && !Digits()) return Refuse("invalid value");
-    bool integral = true;
-    if (Next('.')) {
-      integral = false;
-      if (!Digits()) return Refuse("invalid number");
-    }
-    if (Next('e') || Next('E')) {
-      integral = false;
-      if (!Next('+')) Next('-');
-      if (!Digits()) return Refuse("invalid number");
-    }
+    const bool negative = text_[pos_] == '-';
+    bool integral = false;
+    if (!Cursor::Number(integral)) return Refuse("invalid value");
     const std::string_view token = text_.substr(begin, pos_ - begin);
     if (integral) {
       std::uint64_t magnitude = 0;
@@ -226,29 +218,9 @@ class Reader {
   }
 
   bool Literal(std::string_view word, J& out, J value) {
-    if (text_.substr(pos_, word.size()) != word) return Refuse("invalid value");
-    pos_ += word.size();
+    if (!Word(word)) return Refuse("invalid value");
     out = std::move(value);
     return true;
-  }
-
-  bool Digits() {
-    const std::size_t begin = pos_;
-    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-    return pos_ > begin;
-  }
-
-  bool Next(char c) {
-    if (pos_ >= text_.size() || text_[pos_] != c) return false;
-    ++pos_;
-    return true;
-  }
-
-  void SkipSpace() {
-    while (pos_ < text_.size() &&
-           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
-      ++pos_;
-    }
   }
 
   std::string Message(std::string_view what) const { return fmt::format("json: {} at offset {}", what, pos_); }
@@ -263,8 +235,6 @@ class Reader {
     return false;
   }
 
-  std::string_view text_;
-  std::size_t pos_ = 0;
   std::string error_;
 };
 

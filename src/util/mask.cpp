@@ -6,6 +6,7 @@
 
 #include "util/base64.hpp"
 #include "util/json.hpp"
+#include "util/json_cursor.hpp"
 #include "util/text.hpp"
 
 namespace util {
@@ -66,9 +67,9 @@ bool JudgeString(std::string_view token, Judge judge) {
 // One pass over a JSON text that copies it, replacing each value to be masked by kMasked as a
 // JSON string, without building the document: replies can be as long as the account. Fails
 // on anything that is not exactly one JSON value, or is nested deeper than json::kMaxDepth.
-class JsonMasker {
+class JsonMasker : private json::Cursor {
  public:
-  explicit JsonMasker(std::string_view text) : text_(text) {}
+  explicit JsonMasker(std::string_view text) : Cursor(text) {}
 
   // False when the text is no JSON the masker can read.
   bool Run() {
@@ -101,7 +102,7 @@ class JsonMasker {
         if (!Word(text_[pos_] == 't' ? "true" : "false")) return false;
         break;
       default:
-        if (!Number()) return false;
+        if (bool integral = false; !Number(integral)) return false;
     }
     if (credential) Mask(begin);
     return true;
@@ -155,42 +156,6 @@ class JsonMasker {
     return false;
   }
 
-  bool Number() {
-    Next('-');
-    if (!Next('0') && !Digits()) return false;
-    if (Next('.') && !Digits()) return false;
-    if (Next('e') || Next('E')) {
-      if (!Next('+')) Next('-');
-      if (!Digits()) return false;
-    }
-    return true;
-  }
-
-  bool Digits() {
-    const std::size_t begin = pos_;
-    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-    return pos_ > begin;
-  }
-
-  bool Word(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return false;
-    pos_ += word.size();
-    return true;
-  }
-
-  bool Next(char c) {
-    if (pos_ >= text_.size() || text_[pos_] != c) return false;
-    ++pos_;
-    return true;
-  }
-
-  void SkipSpace() {
-    while (pos_ < text_.size() &&
-           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
-      ++pos_;
-    }
-  }
-
   // Replaces the value from `begin` to the current position.
   void Mask(std::size_t begin) {
     if (!masked_) out_.reserve(text_.size());
@@ -202,8 +167,6 @@ class JsonMasker {
     copied_ = pos_;
   }
 
-  std::string_view text_;
-  std::size_t pos_ = 0;
   std::size_t copied_ = 0;  // where the text not yet copied to out_ starts
   bool masked_ = false;
   std::string out_;
