@@ -1,15 +1,19 @@
 // The one-pass reader against the JSON library's own parser: both accept the same texts (within
-// the nesting limit) and build the same documents, member order included.
+// the nesting limit) and build the same documents, member order included. The reader's partial
+// forms agree with its whole one: a payload left unbuilt, a list handed over element by element.
 #include <nlohmann/json.hpp>
 
 #include "input.hpp"
 #include "util/json.hpp"
 #include "util/json_reader.hpp"
+#include "util/text.hpp"
 
 namespace {
 
+using util::json::Json;
+
 template <class J>
-void Compare(std::string_view text) {
+void CompareWithLibrary(std::string_view text) {
   // The library reads no further than a NUL byte.
   const bool shallow = util::json::NestingDepth(text.substr(0, text.find('\0'))) <= util::json::kMaxDepth;
   const bool library_accepts = shallow && J::accept(text);
@@ -21,11 +25,35 @@ void Compare(std::string_view text) {
   fuzz::Require(read->type() == expected.type(), "the reader built another type");
 }
 
+void ComparePartialReads(std::string_view text) {
+  auto whole = util::json::ReadText<Json>(text);
+
+  constexpr std::string_view kPath[] = {"data"};
+  auto without = util::json::ReadTextWithout(text, kPath);
+  fuzz::Require(without.has_value() == whole.has_value(), "leaving a member unbuilt changed acceptance");
+  if (whole && whole->is_object()) {
+    for (auto& [name, value] : whole->items()) {
+      if (util::EqualsIgnoreCase(name, "data")) value = nullptr;
+    }
+  }
+  if (whole) fuzz::Require(without->dump() == whole->dump(), "leaving a member unbuilt changed the rest");
+
+  Json taken = Json::array();
+  auto elements = util::json::ReadElements(text, [&](Json&& element) { taken.push_back(std::move(element)); });
+  fuzz::Require(elements.has_value() == whole.has_value(), "reading by elements changed acceptance");
+  if (!elements) return;
+  const Json expected = *util::json::ReadText<Json>(text);
+  fuzz::Require(elements->IsArray == expected.is_array(), "reading by elements mistook the kind of value");
+  fuzz::Require((elements->IsArray ? taken : elements->Whole).dump() == expected.dump(),
+                "reading by elements built another document");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::Text(data, size);
-  Compare<util::json::Json>(text);
-  Compare<util::json::OrderedJson>(text);
+  CompareWithLibrary<Json>(text);
+  CompareWithLibrary<util::json::OrderedJson>(text);
+  ComparePartialReads(text);
   return 0;
 }

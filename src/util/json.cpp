@@ -156,10 +156,6 @@ const Json* FindMember(const Json& object, std::string_view name) {
   return nullptr;
 }
 
-Json* FindMember(Json& object, std::string_view name) {
-  return const_cast<Json*>(FindMember(std::as_const(object), name));
-}
-
 Status ReadString(const Json& object, std::string_view name, std::string& out) {
   const Json* value = FindValue(object, name);
   if (value == nullptr) return {};

@@ -35,7 +35,6 @@ Result<OrderedJson> ParseOrdered(std::string_view text);
 
 // Null when `object` is not an object or has no such member.
 const Json* FindMember(const Json& object, std::string_view name);
-Json* FindMember(Json& object, std::string_view name);
 
 Status ReadString(const Json& object, std::string_view name, std::string& out);
 Status ReadInt(const Json& object, std::string_view name, std::int64_t& out);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -39,34 +41,67 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Recursive descent; the recursion is bounded by kMaxDepth.
+// Recursive descent; the recursion is bounded by kMaxDepth. Where the output is null, the text
+// is only checked: nothing is built.
 template <class J>
 class Reader : private Cursor {
  public:
-  explicit Reader(std::string_view text) : Cursor(text) {}
+  Reader(std::string_view text, std::span<const std::string_view> unbuilt) : Cursor(text), unbuilt_(unbuilt) {}
 
   Result<J> Document() {
-    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+    SkipByteOrderMark();
     J value;
-    if (!Value(value, 0)) return Fail(error_);
-    SkipSpace();
-    // The library's parser takes a NUL byte for the end of the text, as in a C string.
-    if (pos_ < text_.size() && text_[pos_] == '\0') pos_ = text_.size();
-    if (pos_ != text_.size()) return Fail(Message("unexpected text after the value"));
+    if (!Value(&value, 0, !unbuilt_.empty())) return Fail(error_);
+    if (!AtEndOfText()) return Fail(Message("unexpected text after the value"));
     return value;
   }
 
+  Result<ElementsRead> Elements(const std::function<void(J&&)>& take) {
+    SkipByteOrderMark();
+    if (SkipSpace(); !Next('[')) {
+      pos_ = 0;
+      auto whole = Document();
+      if (!whole) return std::unexpected(whole.error());
+      return ElementsRead{false, std::move(*whole)};
+    }
+    if (SkipSpace(); !Next(']')) {
+      for (;;) {
+        J value;
+        if (!Value(&value, 1, false)) return Fail(error_);
+        take(std::move(value));
+        if (SkipSpace(); Next(',')) continue;
+        if (Next(']')) break;
+        return Fail(Message("expected ',' or ']' in an array"));
+      }
+    }
+    if (!AtEndOfText()) return Fail(Message("unexpected text after the value"));
+    return ElementsRead{true, {}};
+  }
+
  private:
-  bool Value(J& out, int depth) {
+  void SkipByteOrderMark() {
+    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+  }
+
+  bool AtEndOfText() {
+    SkipSpace();
+    // The library's parser takes a NUL byte for the end of the text, as in a C string.
+    if (pos_ < text_.size() && text_[pos_] == '\0') pos_ = text_.size();
+    return pos_ == text_.size();
+  }
+
+  // `depth` counts the arrays and objects around the value; `on_path` tells whether the member
+  // names that lead to it are the first ones of `unbuilt_`.
+  bool Value(J* out, int depth, bool on_path) {
     SkipSpace();
     if (pos_ >= text_.size()) return Refuse("unexpected end of text");
     switch (text_[pos_]) {
-      case '{': return Object(out, depth + 1);
+      case '{': return Object(out, depth + 1, on_path);
       case '[': return Array(out, depth + 1);
       case '"': {
         std::string text;
-        if (!String(text)) return false;
-        out = std::move(text);
+        if (!String(out != nullptr ? &text : nullptr)) return false;
+        if (out != nullptr) *out = std::move(text);
         return true;
       }
       case 't': return Literal("true", out, J(true));
@@ -76,43 +111,46 @@ class Reader : private Cursor {
     }
   }
 
-  bool Object(J& out, int depth) {
+  bool Object(J* out, int depth, bool on_path) {
     if (depth > kMaxDepth) return TooDeep();
     ++pos_;
-    out = J::object();
+    if (out != nullptr) *out = J::object();
     if (SkipSpace(); Next('}')) return true;
+    const auto step = static_cast<std::size_t>(depth - 1);
     for (;;) {
       SkipSpace();
       if (pos_ >= text_.size() || text_[pos_] != '"') return Refuse("expected a member name");
       std::string name;
-      if (!String(name)) return false;
+      if (!String(&name)) return false;
       if (SkipSpace(); !Next(':')) return Refuse("expected ':' after a member name");
+      const bool named = on_path && step < unbuilt_.size() && EqualsIgnoreCase(name, unbuilt_[step]);
+      const bool unbuilt = named && step + 1 == unbuilt_.size();
       J value;
-      if (!Value(value, depth)) return false;
+      if (!Value(out != nullptr && !unbuilt ? &value : nullptr, depth, named && !unbuilt)) return false;
       // A later duplicate replaces the earlier value where the earlier one stands.
-      out[std::move(name)] = std::move(value);
+      if (out != nullptr) (*out)[std::move(name)] = std::move(value);
       if (SkipSpace(); Next(',')) continue;
       if (Next('}')) return true;
       return Refuse("expected ',' or '}' in an object");
     }
   }
 
-  bool Array(J& out, int depth) {
+  bool Array(J* out, int depth) {
     if (depth > kMaxDepth) return TooDeep();
     ++pos_;
-    out = J::array();
+    if (out != nullptr) *out = J::array();
     if (SkipSpace(); Next(']')) return true;
     for (;;) {
       J value;
-      if (!Value(value, depth)) return false;
-      out.push_back(std::move(value));
+      if (!Value(out != nullptr ? &value : nullptr, depth, false)) return false;
+      if (out != nullptr) out->push_back(std::move(value));
       if (SkipSpace(); Next(',')) continue;
       if (Next(']')) return true;
       return Refuse("expected ',' or ']' in an array");
     }
   }
 
-  bool String(std::string& out) {
+  bool String(std::string* out) {
     ++pos_;
     for (;;) {
       // Plain ASCII goes over a run at a time.
@@ -122,7 +160,7 @@ class Reader : private Cursor {
         if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
         ++pos_;
       }
-      out.append(text_.substr(run, pos_ - run));
+      if (out != nullptr) out->append(text_.substr(run, pos_ - run));
       if (pos_ >= text_.size()) return Refuse("unterminated string");
       const auto c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') {
@@ -137,37 +175,43 @@ class Reader : private Cursor {
       char32_t rune = 0;
       const std::size_t length = DecodeUtf8(text_, pos_, rune);
       if (length == 0) return Refuse("invalid UTF-8 in a string");
-      out.append(text_.substr(pos_, length));
+      if (out != nullptr) out->append(text_.substr(pos_, length));
       pos_ += length;
     }
   }
 
-  bool Escape(std::string& out) {
+  bool Escape(std::string* out) {
     if (++pos_ >= text_.size()) return Refuse("unterminated string");
+    char32_t unit = 0;
     switch (text_[pos_++]) {
-      case '"': out += '"'; return true;
-      case '\\': out += '\\'; return true;
-      case '/': out += '/'; return true;
-      case 'b': out += '\b'; return true;
-      case 'f': out += '\f'; return true;
-      case 'n': out += '\n'; return true;
-      case 'r': out += '\r'; return true;
-      case 't': out += '\t'; return true;
-      case 'u': break;
+      case '"': unit = '"'; break;
+      case '\\': unit = '\\'; break;
+      case '/': unit = '/'; break;
+      case 'b': unit = '\b'; break;
+      case 'f': unit = '\f'; break;
+      case 'n': unit = '\n'; break;
+      case 'r': unit = '\r'; break;
+      case 't': unit = '\t'; break;
+      case 'u':
+        if (!CodePoint(unit)) return false;
+        break;
       default: return Refuse("invalid escape in a string");
     }
-    char32_t unit = 0;
+    if (out != nullptr) AppendUtf8(*out, unit);
+    return true;
+  }
+
+  // The code point of a \u escape, or of the two that make a surrogate pair.
+  bool CodePoint(char32_t& unit) {
     if (!CodeUnit(unit)) return false;
     if (unit >= 0xDC00 && unit <= 0xDFFF) return Refuse("low surrogate without a high one");
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      char32_t low = 0;
-      if (text_.substr(pos_, 2) != "\\u") return Refuse("high surrogate without a low one");
-      pos_ += 2;
-      if (!CodeUnit(low)) return false;
-      if (low < 0xDC00 || low > 0xDFFF) return Refuse("high surrogate without a low one");
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-    }
-    AppendUtf8(out, unit);
+    if (unit < 0xD800 || unit > 0xDBFF) return true;
+    char32_t low = 0;
+    if (text_.substr(pos_, 2) != "\\u") return Refuse("high surrogate without a low one");
+    pos_ += 2;
+    if (!CodeUnit(low)) return false;
+    if (low < 0xDC00 || low > 0xDFFF) return Refuse("high surrogate without a low one");
+    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
     return true;
   }
 
@@ -184,8 +228,8 @@ class Reader : private Cursor {
   }
 
   // Integers that fit are kept exactly, unsigned when not negative; any other number is a
-  // double, and one too large for a double is refused.
-  bool Number(J& out) {
+  // double, and one too large for a double is refused, built or not.
+  bool Number(J* out) {
     const std::size_t begin = pos_;
     const bool negative = text_[pos_] == '-';
     bool integral = false;
@@ -203,23 +247,23 @@ class Reader : private Cursor {
         magnitude = magnitude * 10 + digit;
       }
       if (fits && !negative) {
-        out = magnitude;
+        if (out != nullptr) *out = magnitude;
         return true;
       }
       if (fits && magnitude <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
-        out = magnitude == 0 ? std::int64_t{0} : static_cast<std::int64_t>(0 - magnitude);
+        if (out != nullptr) *out = magnitude == 0 ? std::int64_t{0} : static_cast<std::int64_t>(0 - magnitude);
         return true;
       }
     }
     const double value = std::strtod(std::string(token).c_str(), nullptr);
     if (!std::isfinite(value)) return Refuse("number out of range");
-    out = value;
+    if (out != nullptr) *out = value;
     return true;
   }
 
-  bool Literal(std::string_view word, J& out, J value) {
+  bool Literal(std::string_view word, J* out, J value) {
     if (!Word(word)) return Refuse("invalid value");
-    out = std::move(value);
+    if (out != nullptr) *out = std::move(value);
     return true;
   }
 
@@ -235,6 +279,7 @@ class Reader : private Cursor {
     return false;
   }
 
+  std::span<const std::string_view> unbuilt_;
   std::string error_;
 };
 
@@ -242,10 +287,18 @@ class Reader : private Cursor {
 
 template <class J>
 Result<J> ReadText(std::string_view text) {
-  return Reader<J>(text).Document();
+  return Reader<J>(text, {}).Document();
 }
 
 template Result<Json> ReadText<Json>(std::string_view text);
 template Result<OrderedJson> ReadText<OrderedJson>(std::string_view text);
+
+Result<Json> ReadTextWithout(std::string_view text, std::span<const std::string_view> path) {
+  return Reader<Json>(text, path).Document();
+}
+
+Result<ElementsRead> ReadElements(std::string_view text, const std::function<void(Json&&)>& take) {
+  return Reader<Json>(text, {}).Elements(take);
+}
 
 }  // namespace util::json

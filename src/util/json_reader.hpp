@@ -7,6 +7,8 @@
 // as the account's listing is read at a fraction of the library's cost, most of which goes
 // into keeping every byte it reads for its messages.
 
+#include <functional>
+#include <span>
 #include <string_view>
 
 #include "util/err.hpp"
@@ -20,5 +22,19 @@ Result<J> ReadText(std::string_view text);
 
 extern template Result<Json> ReadText<Json>(std::string_view text);
 extern template Result<OrderedJson> ReadText<OrderedJson>(std::string_view text);
+
+// As ReadText, but the member that `path` names from the top (names matched without regard to
+// case) is checked and not built: it stands as JSON null. For a reply whose long payload is
+// read later from its own text.
+Result<Json> ReadTextWithout(std::string_view text, std::span<const std::string_view> path);
+
+// A text that is an array, read one element at a time: each element goes to `take` as soon as
+// it is read, so that a long list is never held whole. A text that is no array is read whole
+// instead. Refused as ReadText refuses, after the elements read so far were taken.
+struct ElementsRead {
+  bool IsArray = false;
+  Json Whole{};  // when not an array
+};
+Result<ElementsRead> ReadElements(std::string_view text, const std::function<void(Json&&)>& take);
 
 }  // namespace util::json

@@ -54,6 +54,45 @@ TEST(JsonReader, BuildsWhatTheLibraryBuilds) {
   }
 }
 
+TEST(JsonReader, LeavesTheNamedPayloadUnbuiltButChecked) {
+  constexpr std::string_view kPath[] = {"result", "data"};
+  const std::string text = R"({"data":1,"result":{"status":1,"Data":[{"a":"b"}],"x":{"data":2}},"Result":{"data":3}})";
+  auto read = ReadTextWithout(text, kPath);
+  ASSERT_TRUE(read) << read.error().text();
+  // Every "data" under a "result" in any case stands as null; a "data" elsewhere is built.
+  EXPECT_EQ(read->dump(), R"({"Result":{"data":null},"data":1,"result":{"Data":null,"status":1,"x":{"data":2}}})");
+  // An unbuilt payload is still checked.
+  for (const std::string& broken : {std::string(R"({"result":{"data":[1,]}})"), std::string(R"({"result":{"data":"\ud800"}})"),
+                                    std::string(R"({"result":{"data":1e999}})"),
+                                    R"({"result":{"data":)" + Nested(kMaxDepth) + "}}"}) {
+    SCOPED_TRACE(broken);
+    EXPECT_FALSE(ReadTextWithout(broken, kPath));
+  }
+}
+
+TEST(JsonReader, HandsOverTheElementsOfAListOneByOne) {
+  std::vector<std::string> taken;
+  const auto take = [&](Json&& element) { taken.push_back(element.dump()); };
+  auto read = ReadElements("\xEF\xBB\xBF[ {\"a\":1}, [2], \"x\" ] ", take);
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_TRUE(read->IsArray);
+  EXPECT_EQ(taken, (std::vector<std::string>{R"({"a":1})", "[2]", R"("x")"}));
+
+  taken.clear();
+  read = ReadElements(R"({"a":[1]})", take);
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->IsArray);
+  EXPECT_EQ(read->Whole.dump(), R"({"a":[1]})");
+  EXPECT_TRUE(taken.empty());
+
+  // What was read before a fault has been taken; the text is refused all the same.
+  taken.clear();
+  EXPECT_FALSE(ReadElements("[1,2,}", take));
+  EXPECT_EQ(taken, (std::vector<std::string>{"1", "2"}));
+  EXPECT_FALSE(ReadElements("[1] x", take));
+  EXPECT_FALSE(ReadElements("[" + Nested(kMaxDepth) + "]", take));
+}
+
 TEST(JsonReader, ErrorsNameTheOffsetAndNeverQuoteTheText) {
   auto read = ReadText<Json>(R"({"token":"s3cret" x})");
   ASSERT_FALSE(read);

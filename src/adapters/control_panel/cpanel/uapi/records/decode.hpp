@@ -11,6 +11,7 @@
 #include "util/err.hpp"
 #include "util/json.hpp"
 #include "util/json_fields.hpp"
+#include "util/json_reader.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::records {
 
@@ -53,12 +54,30 @@ util::Status Decode(const Json& value, std::optional<T>& out) {
   return {};
 }
 
-// Parses JSON text and decodes it into a record or a list of records.
+// Parses JSON text and decodes it into a record.
 template <class T>
 util::Status DecodeText(std::string_view text, T& out) {
   auto parsed = util::json::Parse(text);
   if (!parsed) return std::unexpected(parsed.error());
   return Decode(*parsed, out);
+}
+
+// A list of records from its text, each record decoded as soon as it is read: a listing as long
+// as the account is never held whole as a document. Text that is no JSON fails as such, even
+// where a record before the fault failed to decode.
+template <class T>
+util::Status DecodeText(std::string_view text, std::vector<T>& out) {
+  std::vector<T> items;
+  util::Status decoded;
+  auto read = util::json::ReadElements(text, [&](Json&& element) {
+    if (!decoded) return;
+    decoded = Decode(element, items.emplace_back());
+  });
+  if (!read) return std::unexpected(read.error());
+  if (!read->IsArray) return Decode(read->Whole, out);
+  if (!decoded) return decoded;
+  out = std::move(items);
+  return {};
 }
 
 }  // namespace adapters::control_panel::cpanel::uapi::records

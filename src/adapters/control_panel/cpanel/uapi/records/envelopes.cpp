@@ -1,6 +1,7 @@
 #include "adapters/control_panel/cpanel/uapi/records/envelopes.hpp"
 
 #include "util/format_value.hpp"
+#include "util/json_reader.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::records {
 namespace {
@@ -37,11 +38,11 @@ util::Status FillV2(std::string_view text, const Json& value, CPAPI2Result& out)
   });
 }
 
-// Moves the "data" member out of the parsed object the envelope was filled from, so that its
-// payload is decoded without parsing its text again.
-void KeepDataDocument(Json& object, std::optional<Json>& out) {
-  if (Json* data = util::json::FindMember(object, "data")) out = std::move(*data);
-}
+// The envelopes are read without their payload, which can be as long as the account's
+// listing: it is decoded from its own text, a record at a time.
+constexpr std::string_view kPayloadOfV3[] = {"data"};
+constexpr std::string_view kPayloadOfUAPI[] = {"result", "data"};
+constexpr std::string_view kPayloadOfV2[] = {"cpanelresult", "data"};
 
 }  // namespace
 
@@ -56,17 +57,15 @@ std::optional<util::Err> APIV3Result::Error() const {
 }
 
 util::Status APIV3Result::DecodeJson(std::string_view text) {
-  auto parsed = util::json::Parse(text);
+  auto parsed = util::json::ReadTextWithout(text, kPayloadOfV3);
   if (!parsed) return std::unexpected(parsed.error());
-  auto filled = FillV3(text, *parsed, *this);
-  if (filled) KeepDataDocument(*parsed, DataDocument);
-  return filled;
+  return FillV3(text, *parsed, *this);
 }
 
 util::Status UAPIResponse::DecodeJson(std::string_view text) {
-  auto parsed = util::json::Parse(text);
+  auto parsed = util::json::ReadTextWithout(text, kPayloadOfUAPI);
   if (!parsed) return std::unexpected(parsed.error());
-  auto filled = DecodeObject(*parsed, "UAPIResponse", *this, [&](Fields& f, UAPIResponse& r) {
+  return DecodeObject(*parsed, "UAPIResponse", *this, [&](Fields& f, UAPIResponse& r) {
     f.Int("apiversion", r.APIVersion)
         .Text("module", r.Module)
         .Text("func", r.Func)
@@ -74,10 +73,6 @@ util::Status UAPIResponse::DecodeJson(std::string_view text) {
           return FillV3(util::json::RawMemberText(text, "result").value_or("null"), value, r.Result);
         });
   });
-  if (Json* result = util::json::FindMember(*parsed, "result"); filled && result != nullptr) {
-    KeepDataDocument(*result, Result.DataDocument);
-  }
-  return filled;
 }
 
 std::optional<util::Err> APIV2Result::Error() const {
@@ -86,17 +81,13 @@ std::optional<util::Err> APIV2Result::Error() const {
 }
 
 util::Status APIV2Result::DecodeJson(std::string_view text) {
-  auto parsed = util::json::Parse(text);
+  auto parsed = util::json::ReadTextWithout(text, kPayloadOfV2);
   if (!parsed) return std::unexpected(parsed.error());
-  auto filled = DecodeObject(*parsed, "APIV2Result", *this, [&](Fields& f, APIV2Result& r) {
+  return DecodeObject(*parsed, "APIV2Result", *this, [&](Fields& f, APIV2Result& r) {
     f.Member("cpanelresult", [&](const Json& value) {
       return FillV2(util::json::RawMemberText(text, "cpanelresult").value_or("null"), value, r.CpanelResult);
     });
   });
-  if (Json* result = util::json::FindMember(*parsed, "cpanelresult"); filled && result != nullptr) {
-    KeepDataDocument(*result, CpanelResult.DataDocument);
-  }
-  return filled;
 }
 
 }  // namespace adapters::control_panel::cpanel::uapi::records

@@ -21,16 +21,14 @@ struct EmptyData {};
 // "empty data received from API": a reply had no payload member where one was needed.
 const util::Err& ErrEmptyData();
 
-// Decodes a payload into `target`: a record, a list of records, or any envelope. `document`
-// is the same member already parsed, where the envelope holds it; the text is then not read
-// a second time.
+// Decodes a payload into `target`: a record, a list of records, or any envelope.
 template <class T>
-util::Status DecodePayload(const std::string& raw, const std::optional<Json>& document, T& target) {
+util::Status DecodePayload(const std::string& raw, T& target) {
   if (raw.empty()) return std::unexpected(ErrEmptyData());
   if constexpr (std::is_base_of_v<Result, T>) {
     return target.DecodeJson(raw);
   } else {
-    return document ? Decode(*document, target) : DecodeText(raw, target);
+    return DecodeText(raw, target);
   }
 }
 
@@ -43,8 +41,6 @@ class APIV3Result : public Result {
   std::string Metadata{};
   std::vector<std::string> Errors{};
   std::string Data{};
-  // `Data` parsed, kept from the reply's own parse.
-  std::optional<Json> DataDocument{};
   std::optional<std::string> Warnings{};
 
   std::optional<util::Err> Error() const override;
@@ -53,12 +49,12 @@ class APIV3Result : public Result {
 
   template <class T>
   util::Status GetData(T& target) const {
-    return DecodePayload(Data, DataDocument, target);
+    return DecodePayload(Data, target);
   }
   // Missing metadata is no error and leaves `target` alone.
   template <class T>
   util::Status GetMetadata(T& target) const {
-    return Metadata.empty() ? util::Status{} : DecodePayload(Metadata, std::nullopt, target);
+    return Metadata.empty() ? util::Status{} : DecodePayload(Metadata, target);
   }
 };
 
@@ -94,7 +90,6 @@ struct CPAPI2Result {
   std::string Module{};
   std::string Func{};
   std::string Data{};
-  std::optional<Json> DataDocument{};  // as in APIV3Result
   std::string APIError{};
   CPAPI2Event Event{};
 };
@@ -111,7 +106,7 @@ class APIV2Result : public Result {
 
   template <class T>
   util::Status GetData(T& target) const {
-    return DecodePayload(CpanelResult.Data, CpanelResult.DataDocument, target);
+    return DecodePayload(CpanelResult.Data, target);
   }
 };
 

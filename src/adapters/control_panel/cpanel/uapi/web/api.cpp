@@ -26,10 +26,9 @@ class EnvelopeTarget : public core::ports::JsonTarget {
   bool secret_reply_;
 };
 
-util::Status Deliver(const std::string& payload, const std::optional<util::json::Json>& document,
-                     const PayloadSink& result) {
+util::Status Deliver(const std::string& payload, const PayloadSink& result) {
   if (!result) return {};
-  return result(payload, document);
+  return result(payload);
 }
 
 }  // namespace
@@ -81,7 +80,7 @@ util::Status UserWebAPI::uapiRequest(const std::string& method, const std::strin
     for (const std::string& error : envelope.Errors) errors.push_back(util::TrimUnicodeSpace(error));
     return util::Fail("cpanel returned zero status: " + util::FormatList(errors));
   }
-  return Deliver(envelope.Data, envelope.DataDocument, result);
+  return Deliver(envelope.Data, result);
 }
 
 util::Status UserWebAPI::cpapi2Request(const std::string& method, const std::string& url, const PayloadSink& result,
@@ -94,7 +93,7 @@ util::Status UserWebAPI::cpapi2Request(const std::string& method, const std::str
     return util::Fail("cpanel returned zero status: " +
                       (error ? error->text() : std::string("CPAPI2 command failed without an error message")));
   }
-  return Deliver(envelope.CpanelResult.Data, envelope.CpanelResult.DataDocument, result);
+  return Deliver(envelope.CpanelResult.Data, result);
 }
 
 util::Status UserWebAPI::uapiGetRequest(const std::string& url, const PayloadSink& result, bool secret_reply) {

@@ -17,10 +17,8 @@ namespace adapters::control_panel::cpanel::uapi::web {
 
 inline constexpr std::string_view kPanelAddress = "127.0.0.1:2083";
 
-// Receives the payload of a reply, raw and as parsed with the reply where it was; an empty
-// function means the payload is not wanted.
-using PayloadSink =
-    std::function<util::Status(const std::string& raw, const std::optional<util::json::Json>& document)>;
+// Receives the raw payload of a reply; an empty function means the payload is not wanted.
+using PayloadSink = std::function<util::Status(const std::string& raw)>;
 
 // The user API through cPanel's HTTPS interface on this host, authenticated as the user the
 // agent runs as with a panel credential: an API token or the account's password.
@@ -100,9 +98,7 @@ class UserWebAPI : public UserAPI {
 // Decodes a payload into `target`; a missing payload is ErrEmptyData.
 template <class T>
 PayloadSink Into(T& target) {
-  return [&target](const std::string& raw, const std::optional<util::json::Json>& document) {
-    return records::DecodePayload(raw, document, target);
-  };
+  return [&target](const std::string& raw) { return records::DecodePayload(raw, target); };
 }
 
 }  // namespace adapters::control_panel::cpanel::uapi::web

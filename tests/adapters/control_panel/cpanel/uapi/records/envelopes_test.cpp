@@ -157,5 +157,26 @@ TEST(Envelopes, GetDataReturnsTheDecodeErrorAndMetadataIsOptional) {
   EXPECT_EQ(untouched.Domain, "kept");
 }
 
+TEST(Envelopes, ListPayloadsAreDecodedRecordByRecordWithTheSameOutcome) {
+  const std::vector<DomainInfo> kept{DomainInfo{.Domain = "kept"}};
+  std::vector<DomainInfo> domains = kept;
+  ASSERT_TRUE(Decoded<APIV3Result>(R"({"status":1,"data":[{"domain":"a"},{"domain":"b"}]})").GetData(domains));
+  ASSERT_EQ(domains.size(), 2u);
+  EXPECT_EQ(domains[1].Domain, "b");
+
+  // A record that fails fails the list, and nothing of it is kept; so does a payload of another type.
+  for (const char* reply : {R"({"status":1,"data":[{"domain":"a"},{"domain":5},{"domain":"c"}]})",
+                            R"({"status":1,"data":{"domain":"a"}})"}) {
+    SCOPED_TRACE(reply);
+    domains = kept;
+    EXPECT_FALSE(Decoded<APIV3Result>(reply).GetData(domains));
+    EXPECT_EQ(domains.size(), 1u);
+    EXPECT_EQ(domains[0].Domain, "kept");
+  }
+  domains = kept;
+  EXPECT_TRUE(Decoded<APIV3Result>(R"({"status":1,"data":null})").GetData(domains));
+  EXPECT_EQ(domains.size(), 1u);
+}
+
 }  // namespace
 }  // namespace adapters::control_panel::cpanel::uapi::records
