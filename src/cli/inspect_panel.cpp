@@ -5,8 +5,8 @@
 namespace cli {
 namespace {
 
-// A hosting company runs this to learn whether the agent can work on this server: the panel is
-// probed on the spot, and a missing or unusable panel also shows in the exit status.
+// Tells a hosting company whether the agent can work on this server. A missing or unusable
+// panel ends the process with a failure status, so scripts can check it too.
 util::Status RunInspectPanel() {
   auto panel = adapters::control_panel::GlobalRegistry->DetectControlPanel(*adapters::control_panel::GlobalFactory);
   if (!panel) util::log::Fatal(panel.error().text());
