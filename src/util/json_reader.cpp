@@ -34,13 +34,6 @@ void AppendUtf8(std::string& out, char32_t rune) {
   }
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Recursive descent; the recursion is bounded by kMaxDepth. Where the output is null, the text
 // is only checked: nothing is built.
 template <class J>
@@ -64,16 +57,7 @@ class Reader : private Cursor {
       if (!whole) return std::unexpected(whole.error());
       return ElementsRead{false, std::move(*whole)};
     }
-    if (SkipSpace(); !Next(']')) {
-      for (;;) {
-        J value;
-        if (!Value(&value, 1, false)) return Fail(error_);
-        take(std::move(value));
-        if (SkipSpace(); Next(',')) continue;
-        if (Next(']')) break;
-        return Fail(Message("expected ',' or ']' in an array"));
-      }
-    }
+    if (!Items(1, true, take)) return Fail(error_);
     if (!AtEndOfText()) return Fail(Message("unexpected text after the value"));
     return ElementsRead{true, {}};
   }
@@ -138,12 +122,20 @@ class Reader : private Cursor {
   bool Array(J* out, int depth) {
     if (depth > kMaxDepth) return TooDeep();
     ++pos_;
-    if (out != nullptr) *out = J::array();
+    if (out == nullptr) return Items(depth, false, [](J&&) {});
+    *out = J::array();
+    return Items(depth, true, [out](J&& value) { out->push_back(std::move(value)); });
+  }
+
+  // The elements of an array whose '[' was just read, each handed to `each`: built where
+  // `build`, else only checked and handed over as null.
+  template <class Each>
+  bool Items(int depth, bool build, const Each& each) {
     if (SkipSpace(); Next(']')) return true;
     for (;;) {
       J value;
-      if (!Value(out != nullptr ? &value : nullptr, depth, false)) return false;
-      if (out != nullptr) out->push_back(std::move(value));
+      if (!Value(build ? &value : nullptr, depth, false)) return false;
+      each(std::move(value));
       if (SkipSpace(); Next(',')) continue;
       if (Next(']')) return true;
       return Refuse("expected ',' or ']' in an array");
@@ -220,7 +212,7 @@ class Reader : private Cursor {
     if (text_.size() - pos_ < 4) return Refuse("incomplete \\u escape");
     unit = 0;
     for (int i = 0; i < 4; ++i) {
-      const int digit = HexDigit(text_[pos_++]);
+      const int digit = HexDigitValue(text_[pos_++]);
       if (digit < 0) return Refuse("invalid \\u escape");
       unit = unit << 4 | static_cast<char32_t>(digit);
     }
