@@ -149,6 +149,8 @@ void HttpsServer::HangUntilStopped() const {
   while (!Stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+long HttpsServer::ResumedHandshakes() const { return SSL_CTX_sess_hits(server_->ssl_context()); }
+
 std::string HttpsServer::BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
 int UnusedLoopbackPort() {

@@ -44,6 +44,8 @@ class HttpsServer {
   const std::string& CaFile() const { return ca_file_; }
   // TCP connections accepted so far.
   int AcceptedConnections() const { return accepted_->load(); }
+  // TLS handshakes that resumed an earlier session.
+  long ResumedHandshakes() const;
   // For handlers that never answer: returns once the server is being torn down.
   void HangUntilStopped() const;
   bool Stopping() const { return stopping_->load(); }

@@ -1,9 +1,9 @@
 #include "adapters/control_panel/cpanel/detector.hpp"
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,15 +12,20 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "core/models/ssl_info.hpp"
+#include "util/http_session.hpp"
 #include "util/logger.hpp"
-#include "util/sigpipe.hpp"
 
 namespace adapters::control_panel::cpanel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr auto kTicketWait = std::chrono::milliseconds(50);
+// The library wakes the wait earlier when one of its own timers is due.
+constexpr int kPollSliceMs = 1'000;
 
 class Socket {
  public:
@@ -31,6 +36,7 @@ class Socket {
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
   int fd() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -69,34 +75,85 @@ util::Status Connect(int fd, const std::string& address, std::chrono::millisecon
   return {};
 }
 
-std::string SslErrorText(int ssl_error) {
-  if (const unsigned long code = ERR_get_error(); code != 0) {
-    char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    ERR_clear_error();
-    return text;
-  }
-  if (ssl_error == SSL_ERROR_SYSCALL || ssl_error == SSL_ERROR_ZERO_RETURN) return "EOF";
-  return "TLS error " + std::to_string(ssl_error);
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// Hands the connected socket to the library instead of letting it open one.
+curl_socket_t HandOver(void* socket, curlsocktype, curl_sockaddr*) {
+  const int fd = static_cast<Socket*>(socket)->Release();
+  return fd >= 0 ? fd : CURL_SOCKET_BAD;
 }
 
-util::Status Handshake(int fd, std::chrono::milliseconds timeout) {
-  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
-  if (!ctx) return util::Fail("cannot create TLS context");
-  SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
-  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ctx.get()), SSL_free);
-  if (!ssl || SSL_set_fd(ssl.get(), fd) != 1) return util::Fail("cannot create TLS connection");
-  const auto deadline = Clock::now() + timeout;
-  util::SigpipeIgnored guard;
-  for (;;) {
-    const int rc = SSL_connect(ssl.get());
-    if (rc == 1) break;
-    const int error = SSL_get_error(ssl.get(), rc);
-    const short wanted = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
-    if (wanted == 0) return util::Fail(SslErrorText(error));
-    if (!WaitFor(fd, wanted, deadline)) return util::Fail("TLS handshake timeout");
+int AlreadyConnected(void*, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
+
+// A TLS 1.3 server sends its session ticket after the handshake; reading it lets the next
+// connection to the panel resume. A server that sends none costs a short wait.
+void TakeSessionTicket(CURL* handle) {
+  char ignored[256];
+  std::size_t read = 0;
+  // The finished transfer let go of its connection; a read takes it back.
+  if (curl_easy_recv(handle, ignored, sizeof ignored, &read) != CURLE_AGAIN) return;
+  curl_tlssessioninfo* tls = nullptr;
+  curl_socket_t fd = CURL_SOCKET_BAD;
+  if (curl_easy_getinfo(handle, CURLINFO_TLS_SSL_PTR, &tls) != CURLE_OK || tls == nullptr ||
+      tls->backend != CURLSSLBACKEND_OPENSSL || tls->internals == nullptr ||
+      curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &fd) != CURLE_OK || fd == CURL_SOCKET_BAD) {
+    return;
   }
-  (void)SSL_shutdown(ssl.get());
+  const SSL* ssl = static_cast<const SSL*>(tls->internals);
+  // Before TLS 1.3 the handshake itself settles the session.
+  if (SSL_version(ssl) < TLS1_3_VERSION) return;
+  const auto deadline = Clock::now() + kTicketWait;
+  while (SSL_SESSION_has_ticket(SSL_get0_session(ssl)) == 0 && WaitFor(fd, POLLIN, deadline)) {
+    if (curl_easy_recv(handle, ignored, sizeof ignored, &read) != CURLE_AGAIN) return;
+  }
+}
+
+// The handshake runs in the HTTP library on the run's shared TLS session cache, so the panel
+// client's connection that follows resumes this session instead of a second full handshake.
+// Only a client with the same TLS settings, the certificate unchecked, may resume it.
+// A transfer stack of its own closes the connection when the transfer is removed; the shared
+// connection cache would keep it open until the run ends.
+util::Status Handshake(Socket& socket, const std::string& address, std::chrono::milliseconds timeout) {
+  const auto session = util::HttpSession::Current();
+  std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+  std::unique_ptr<CURLM, MultiDeleter> stack(curl_multi_init());
+  if (!handle || !stack) return util::Fail("cannot create TLS connection");
+  CURL* h = handle.get();
+  char error[CURL_ERROR_SIZE] = {};
+  const std::string url = "https://" + address + "/";
+  session->Attach(h);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);
+  curl_easy_setopt(h, CURLOPT_PROXY, "");
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, HandOver);
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &socket);
+  curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, AlreadyConnected);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl_multi_add_handle(stack.get(), h);
+
+  int running = 1;
+  while (running > 0) {
+    if (curl_multi_perform(stack.get(), &running) != CURLM_OK) break;
+    if (running > 0) curl_multi_poll(stack.get(), nullptr, 0, kPollSliceMs, nullptr);
+  }
+  CURLcode result = CURLE_FAILED_INIT;
+  int queued = 0;
+  while (const CURLMsg* message = curl_multi_info_read(stack.get(), &queued)) {
+    if (message->msg == CURLMSG_DONE) result = message->data.result;
+  }
+  if (result == CURLE_OK) TakeSessionTicket(h);
+  curl_multi_remove_handle(stack.get(), h);
+  if (result == CURLE_OPERATION_TIMEDOUT) return util::Fail("TLS handshake timeout");
+  if (result != CURLE_OK) return util::Fail(error[0] != '\0' ? error : curl_easy_strerror(result));
   return {};
 }
 
@@ -111,7 +168,7 @@ core::ports::Detection Detector::Detect() {
     util::log::Debugf("cPanelDetector: Failed to connect to {}: {}\n", address_, connected.error().text());
     return unknown;
   }
-  if (auto shaken = Handshake(socket.fd(), handshake_timeout_); !shaken) {
+  if (auto shaken = Handshake(socket, address_, handshake_timeout_); !shaken) {
     util::log::Debugf("cPanelDetector: TLS handshake failed on {}: {}\n", address_, shaken.error().text());
     return unknown;
   }

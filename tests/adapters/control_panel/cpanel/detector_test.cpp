@@ -9,10 +9,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
+#include "adapters/connector/connector.hpp"
+#include "support/https_server.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
+#include "util/http_session.hpp"
 #include "util/subprocess.hpp"
 
 namespace adapters::control_panel::cpanel {
@@ -74,6 +78,21 @@ int FreePort() {
   return std::stoi(probe.Address().substr(10));
 }
 
+// This process's established TCP connections to a loopback port, from the kernel's table.
+int EstablishedConnectionsTo(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  int established = 0;
+  char remote_port[5];
+  std::snprintf(remote_port, sizeof remote_port, "%04X", port);
+  for (std::string slot, local, remote, state; table >> slot >> local >> remote >> state;) {
+    if (remote == std::string("0100007F:") + remote_port && state == "01") ++established;
+    std::getline(table, line);
+  }
+  return established;
+}
+
 using testing_support::LogCapture;
 
 TEST(CPanelDetector, NothingListeningAnswersNoQuickly) {
@@ -125,6 +144,24 @@ TEST(CPanelDetector, AnyTlsServiceCountsWhateverItsCertificate) {
   EXPECT_TRUE(found.Present);
   EXPECT_EQ(found.Kind, "cpanel");
   EXPECT_NE(log.Text().find("cPanelDetector: cPanel detected via UAPI port."), std::string::npos);
+}
+
+// The panel client contacts the port right after detection. It resumes the detector's TLS
+// session, and the detector's own connection is closed by then, not parked for the run.
+TEST(CPanelDetector, ThePanelClientThatFollowsResumesTheDetectorsTlsSession) {
+  ASSERT_TRUE(connector::InitHttpClient());
+  testing_support::HttpsServer server(/*trust_ca=*/false);
+  server.Routes().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  server.Start();
+  const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+
+  const util::HttpRun run;
+  ASSERT_TRUE(Detector(address).Detect().Present);
+  EXPECT_EQ(EstablishedConnectionsTo(server.Port()), 0);
+  auto reply = connector::NewHTTPConnector(/*verifyTLS=*/false)->NewRequest()->Get(server.BaseUrl() + "/");
+  ASSERT_TRUE(reply) << reply.error().text();
+  EXPECT_EQ(server.AcceptedConnections(), 2);
+  EXPECT_EQ(server.ResumedHandshakes(), 1);
 }
 
 }  // namespace
