@@ -83,15 +83,22 @@ ms() { awk -v us="$1" 'BEGIN {printf "%.1f", us / 1000}'; }
 # still work under it.
 trace_run() {
   local n=$1 scope="N=$1 $2 $3" trace="$res/trace"
-  as_root_with_agent_env strace -u "$user" -f -qq -o "$trace" -e trace=execve,clone,clone3,fork,vfork,connect,openat \
+  as_root_with_agent_env strace -u "$user" -f -qq -o "$trace" -e trace=execve,clone,clone3,fork,vfork,connect,openat,close \
     $(agent_args "$3")
   # Processes the agent itself started (not the tools' own), and threads anywhere.
   local agent_pid spawned threads
   agent_pid=$(head -1 "$trace" | cut -d' ' -f1)
   spawned=$(grep -E "^$agent_pid +(clone|clone3|fork|vfork)\(" "$trace" | grep -vc 'CLONE_THREAD')
   threads=$(grep -E '^[0-9]+ +(clone|clone3)\(' "$trace" | grep -c 'CLONE_THREAD')
+  # One port per connection: a second connect() on a socket that is already connected (the HTTP
+  # library does that with a socket handed to it) makes none.
   local connects
-  connects=$(grep -o 'connect(.*sin6\?_port=htons([0-9]*)' "$trace" | grep -o 'htons([0-9]*)' | tr -dc '0-9\n')
+  connects=$(awk '
+    match($0, /^[0-9]+ +close\([0-9]+/) { split(substr($0, RSTART, RLENGTH), f, /[ (]+/); delete open[f[1] ":" f[3]] }
+    match($0, /^[0-9]+ +connect\([0-9]+,/) && match($0, /_port=htons\([0-9]+\)/) {
+      split($0, f, /[ (,]+/); key = f[1] ":" f[3]
+      if (!(key in open)) { open[key] = 1; print substr($0, RSTART + 12, RLENGTH - 13) }
+    }' "$trace")
   local port count
   # None over the web; over the tools, no more than the smallest size needed.
   local goal=0
