@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <openssl/ssl.h>
 
 #include <cctype>
 #include <chrono>
@@ -22,6 +23,7 @@ constexpr long kKeepAliveSeconds = 30;
 constexpr long kIdleSeconds = 90;
 constexpr long kMaxIdleConnections = 100;
 constexpr long kMaxRedirects = 10;
+constexpr long kUploadBufferBytes = 16 * 1024;
 
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -105,6 +107,9 @@ std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void*
 CURLcode StartHandshake(CURL*, void* ssl_ctx, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   exchange->handshake_start = std::chrono::steady_clock::now();
+  // The library has the TLS buffers freed after every record; a connection that carries a
+  // run's requests keeps them instead of allocating two 17 kB buffers per exchange.
+  SSL_CTX_clear_mode(static_cast<SSL_CTX*>(ssl_ctx), SSL_MODE_RELEASE_BUFFERS);
   if (exchange->trust == nullptr) return CURLE_OK;
   const CURLcode trusted = exchange->trust->TrustFor(ssl_ctx);
   if (trusted != CURLE_OK) exchange->refusal = exchange->trust->TrustFailure();
@@ -197,6 +202,9 @@ Connector::Connector(bool verify_tls, std::shared_ptr<util::HttpSession> session
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, verify_tls ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, verify_tls ? 2L : 0L);
   curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, kContinueTimeoutMs);
+  // Each HTTPS request is staged in a buffer of this size, allocated anew for every exchange;
+  // a longer request goes out in pieces. The default is 64 kB.
+  curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);

@@ -273,6 +273,14 @@ TEST_F(ConnectorTest, SendsHtmlSafeJsonBodyOnlyWhenOneIsSet) {
   EXPECT_EQ(seen.Body, "");
 }
 
+// A certificate with its chain and key is far larger than one staging buffer of the library.
+TEST_F(ConnectorTest, ABodyLargerThanTheRequestBufferArrivesWhole) {
+  TextRecord body;
+  body.Text = std::string(200 * 1024, 'k');
+  ASSERT_TRUE(Client()->NewRequest()->SetBody(body).Post("/large-body"));
+  EXPECT_EQ(Last().Body, R"({"text":")" + body.Text + R"("})");
+}
+
 TEST_F(ConnectorTest, DefaultHeadersTakeCanonicalNamesAndTheLastValue) {
   auto client = Client();
   client->SetHeader("x-agent-run", "first").SetHeader("X-AGENT-RUN", "second");
