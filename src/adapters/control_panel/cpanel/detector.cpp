@@ -120,11 +120,12 @@ void TakeSessionTicket(CURL* handle) {
 // connection cache would keep it open until the run ends.
 util::Status Handshake(Socket& socket, const std::string& address, std::chrono::milliseconds timeout) {
   const auto session = util::HttpSession::Current();
+  // Outlives the handle, which may write to it until it is cleaned up.
+  char error[CURL_ERROR_SIZE] = {};
   std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
   std::unique_ptr<CURLM, MultiDeleter> stack(curl_multi_init());
   if (!handle || !stack) return util::Fail("cannot create TLS connection");
   CURL* h = handle.get();
-  char error[CURL_ERROR_SIZE] = {};
   const std::string url = "https://" + address + "/";
   session->Attach(h);
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
