@@ -5,8 +5,6 @@
 namespace cli {
 namespace {
 
-// Tells a hosting company whether the agent can work on this server. A missing or unusable
-// panel ends the process with a failure status, so scripts can check it too.
 util::Status RunInspectPanel() {
   auto panel = adapters::control_panel::GlobalRegistry->DetectControlPanel(*adapters::control_panel::GlobalFactory);
   if (!panel) util::log::Fatal(panel.error().text());
