@@ -28,24 +28,25 @@ void CompareWithLibrary(std::string_view text) {
 void ComparePartialReads(std::string_view text) {
   auto whole = util::json::ReadText<Json>(text);
 
+  Json taken = Json::array();
+  auto elements = util::json::ReadElements(text, [&](Json&& element) { taken.push_back(std::move(element)); });
+  fuzz::Require(elements.has_value() == whole.has_value(), "reading by elements changed acceptance");
+  if (elements) {
+    fuzz::Require(elements->IsArray == whole->is_array(), "reading by elements mistook the kind of value");
+    fuzz::Require((elements->IsArray ? taken : elements->Whole).dump() == whole->dump(),
+                  "reading by elements built another document");
+  }
+
   constexpr std::string_view kPath[] = {"data"};
   auto without = util::json::ReadTextWithout(text, kPath);
   fuzz::Require(without.has_value() == whole.has_value(), "leaving a member unbuilt changed acceptance");
-  if (whole && whole->is_object()) {
+  if (!whole) return;
+  if (whole->is_object()) {
     for (auto& [name, value] : whole->items()) {
       if (util::EqualsIgnoreCase(name, "data")) value = nullptr;
     }
   }
-  if (whole) fuzz::Require(without->dump() == whole->dump(), "leaving a member unbuilt changed the rest");
-
-  Json taken = Json::array();
-  auto elements = util::json::ReadElements(text, [&](Json&& element) { taken.push_back(std::move(element)); });
-  fuzz::Require(elements.has_value() == whole.has_value(), "reading by elements changed acceptance");
-  if (!elements) return;
-  const Json expected = *util::json::ReadText<Json>(text);
-  fuzz::Require(elements->IsArray == expected.is_array(), "reading by elements mistook the kind of value");
-  fuzz::Require((elements->IsArray ? taken : elements->Whole).dump() == expected.dump(),
-                "reading by elements built another document");
+  fuzz::Require(without->dump() == whole->dump(), "leaving a member unbuilt changed the rest");
 }
 
 }  // namespace
