@@ -67,19 +67,23 @@ bool JudgeString(std::string_view token, Judge judge) {
 // One pass over a JSON text that copies it, replacing each value to be masked by kMasked as a
 // JSON string, without building the document: replies can be as long as the account. Fails
 // on anything that is not exactly one JSON value, or is nested deeper than json::kMaxDepth.
+// With a `shown` size, it stops after the first value that takes the copy past that size: a log
+// line shows only so much of a reply, and what follows cannot change what comes before.
 class JsonMasker : private json::Cursor {
  public:
-  explicit JsonMasker(std::string_view text) : Cursor(text) {}
+  JsonMasker(std::string_view text, std::size_t shown) : Cursor(text), shown_(shown) {}
 
-  // False when the text is no JSON the masker can read.
+  // False when the text, as far as it was read, is no JSON the masker can read.
   bool Run() {
     if (!Value(0, false)) return false;
+    if (Stopped()) return true;
     SkipSpace();
     return pos_ == text_.size();
   }
   bool Masked() const { return masked_; }
+  // The copy, up to where the masker stopped.
   std::string Take() {
-    out_.append(text_.substr(copied_));
+    out_.append(text_.substr(copied_, (stopped_ ? pos_ : text_.size()) - copied_));
     return std::move(out_);
   }
 
@@ -118,6 +122,7 @@ class JsonMasker : private json::Cursor {
       const bool credential = JudgeString(text_.substr(key_at, pos_ - key_at), IsCredentialName);
       if (SkipSpace(); !Next(':')) return false;
       if (!Value(depth, credential)) return false;
+      if (Stopped()) return true;
       SkipSpace();
     } while (Next(','));
     return Next('}');
@@ -128,6 +133,7 @@ class JsonMasker : private json::Cursor {
     if (SkipSpace(); Next(']')) return true;
     do {
       if (!Value(depth, false)) return false;
+      if (Stopped()) return true;
       SkipSpace();
     } while (Next(','));
     return Next(']');
@@ -156,9 +162,16 @@ class JsonMasker : private json::Cursor {
     return false;
   }
 
+  // Whether the copy up to here is longer than what is shown; once true, it stays true, so that
+  // every enclosing value stops too.
+  bool Stopped() {
+    stopped_ = stopped_ || out_.size() + (pos_ - copied_) > shown_;
+    return stopped_;
+  }
+
   // Replaces the value from `begin` to the current position.
   void Mask(std::size_t begin) {
-    if (!masked_) out_.reserve(text_.size());
+    if (!masked_) out_.reserve(std::min(text_.size(), shown_));
     masked_ = true;
     out_.append(text_.substr(copied_, begin - copied_));
     out_ += '"';
@@ -167,15 +180,17 @@ class JsonMasker : private json::Cursor {
     copied_ = pos_;
   }
 
+  const std::size_t shown_;
   std::size_t copied_ = 0;  // where the text not yet copied to out_ starts
   bool masked_ = false;
+  bool stopped_ = false;
   std::string out_;
 };
 
-// The body with its secrets masked; none where it has nothing to mask, so that a long reply
-// is not copied only to be shown in part.
-std::optional<std::string> MaskedCopy(std::string_view body) {
-  JsonMasker masker(body);
+// The body with its secrets masked, or at least its first `shown` bytes; none where it has
+// nothing to mask there, so that a long reply is not copied only to be shown in part.
+std::optional<std::string> MaskedCopy(std::string_view body, std::size_t shown) {
+  JsonMasker masker(body, shown);
   if (masker.Run()) return masker.Masked() ? std::optional(masker.Take()) : std::nullopt;
   // Too deep to read safely, so there is no telling which of its values are secrets.
   if (json::NestingDepth(body) > json::kMaxDepth) return std::string(kMasked);
@@ -212,13 +227,13 @@ std::string MaskPrivateKeyBlocks(std::string_view text) {
 }
 
 std::string MaskSecrets(std::string_view body) {
-  auto masked = MaskedCopy(body);
+  auto masked = MaskedCopy(body, std::string_view::npos);
   return masked ? std::move(*masked) : std::string(body);
 }
 
 std::string MaskAndClip(std::string_view body) {
-  auto masked = MaskedCopy(body);
-  return Clip(masked ? *masked : body);
+  auto masked = MaskedCopy(body, kBodyShownLimit);
+  return Clip(masked ? *masked : body, kBodyShownLimit, body.size());
 }
 
 std::vector<std::string> MaskCredentialArguments(std::vector<std::string> args) {

@@ -22,7 +22,9 @@ std::string MaskPrivateKeyBlocks(std::string_view text);
 // deeply to read is masked whole. The rest of the body stays as it came, byte for byte.
 std::string MaskSecrets(std::string_view body);
 
-// The body as a log line shows it: masked as above, then clipped to kBodyShownLimit.
+// The body as a log line shows it: masked as above, then clipped to kBodyShownLimit with the
+// body's own size. JSON is read only as far as it is shown: a reply whose text breaks off or
+// goes wrong past that point is still masked as JSON.
 std::string MaskAndClip(std::string_view body);
 
 // Command arguments of the form name=value whose name is named like a credential (an install

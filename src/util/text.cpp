@@ -99,12 +99,14 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& rune) {
   return len;
 }
 
-std::string Clip(std::string_view text, std::size_t limit) {
+std::string Clip(std::string_view text, std::size_t limit) { return Clip(text, limit, text.size()); }
+
+std::string Clip(std::string_view text, std::size_t limit, std::size_t whole_size) {
   if (text.size() <= limit) return std::string(text);
   std::size_t cut = limit;
   // Back off continuation bytes so that the cut falls between two sequences.
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 && limit - cut < 3) --cut;
-  return fmt::format("{}... ({} bytes)", text.substr(0, cut), text.size());
+  return fmt::format("{}... ({} bytes)", text.substr(0, cut), whole_size);
 }
 
 std::string Quote(std::string_view text) {

@@ -25,6 +25,9 @@ inline constexpr std::size_t kBodyShownLimit = 8 * 1024;
 // `text` when it fits in `limit` bytes; otherwise its first `limit` bytes (a UTF-8 sequence is
 // not split) followed by "... (N bytes)" with the whole size.
 std::string Clip(std::string_view text, std::size_t limit = kBodyShownLimit);
+// The same for a text that stands for another of `whole_size` bytes (its masked copy, or as much
+// of that copy as is shown), whose size the marker names.
+std::string Clip(std::string_view text, std::size_t limit, std::size_t whole_size);
 // A duration for a failure text: "120 s", "0.3 s".
 std::string FormatSeconds(std::chrono::milliseconds duration);
 // A size for a failure text: "4 MiB" when whole mebibytes, else "65536 bytes".

@@ -72,18 +72,36 @@ TEST(MaskSecrets, MasksCredentialsAndKeyMaterialOnly) {
   }
 }
 
-// The log line's form: what MaskSecrets gives, clipped, whether or not anything was masked.
+// The log line's form: what MaskSecrets gives, clipped, whether or not anything was masked,
+// with the size of the body as it came.
 TEST(MaskAndClip, ClipsTheMaskedBody) {
   const std::string filler(kBodyShownLimit, 'x');
-  for (const std::string& body : {R"({"a":")" + filler + R"(","token":"secret-value"})", R"({"a":")" + filler + R"("})",
-                                  std::string(R"({"token":"t"})"), filler + "!"}) {
+  const std::string straddling(kBodyShownLimit - 20, 'x');
+  for (const std::string& body :
+       {R"({"a":")" + filler + R"(","token":"secret-value"})", R"({"a":")" + filler + R"("})",
+        std::string(R"({"token":"t"})"), filler + "!", R"({"a":")" + straddling + R"(","token":"secret-value"})",
+        R"({"token":"secret-value","a":")" + filler + R"("})"}) {
     SCOPED_TRACE(body.size());
     const std::string shown = MaskAndClip(body);
-    EXPECT_EQ(shown, Clip(MaskSecrets(body)));
+    EXPECT_EQ(shown, Clip(MaskSecrets(body), kBodyShownLimit, body.size()));
     EXPECT_EQ(shown.find("secret-value"), std::string::npos);
   }
   const std::string long_secret = R"({"a":")" + filler + R"(","token":"secret-value"})";
-  EXPECT_NE(MaskAndClip(long_secret).find("(" + std::to_string(long_secret.size() - 4) + " bytes)"), std::string::npos);
+  EXPECT_NE(MaskAndClip(long_secret).find("(" + std::to_string(long_secret.size()) + " bytes)"), std::string::npos);
+}
+
+// A long reply is read only as far as it is shown: one that breaks off or goes wrong past that
+// point still has the secrets of its shown part masked.
+TEST(MaskAndClip, MasksTheShownPartOfAReplyThatGoesWrongLater) {
+  const std::string filler(2 * kBodyShownLimit, 'x');
+  for (const std::string& body : {R"({"token":"secret-value","a":")" + filler + R"(","b":)",
+                                  R"({"token":"secret-value","a":")" + filler + R"("} trailing text)",
+                                  R"({"token":"secret-value","a":[")" + filler + R"(",)" + std::string(200, '[')}) {
+    SCOPED_TRACE(body.substr(body.size() - 20));
+    const std::string shown = MaskAndClip(body);
+    EXPECT_EQ(shown.find("secret-value"), std::string::npos);
+    EXPECT_TRUE(shown.starts_with(R"({"token":"[masked]","a":)")) << shown.substr(0, 40);
+  }
 }
 
 TEST(MaskSecrets, HidesWholeAnAnswerTooDeepToRead) {

@@ -14,8 +14,8 @@ util::Result<std::shared_ptr<core::ports::Response>> Request::Execute(const std:
   if (logged) util::log::Debug(fmt::format("Request: {} {}", method, UrlForLog(url)));
   auto reply = Exchange(method, url);
   // Written before the body is decoded, so that a long body is not held twice beside its
-  // decoded form; masked whole first: a clipped JSON text could no longer be read to find
-  // its secrets.
+  // decoded form; masked before it is clipped: a clipped JSON text could no longer be read to
+  // find its secrets.
   if (logged) {
     const std::string_view shown = reply ? util::UnicodeSpaceTrimmed(reply->Body) : std::string_view();
     util::log::Debug("Response: " + util::MaskAndClip(shown));
