@@ -66,7 +66,8 @@ bool JudgeString(std::string_view token, Judge judge) {
 
 // One pass over a JSON text that copies it, replacing each value to be masked by kMasked as a
 // JSON string, without building the document: replies can be as long as the account. Fails
-// on anything that is not exactly one JSON value, or is nested deeper than json::kMaxDepth.
+// on anything that is not exactly one JSON value, or is nested deeper than json::kMaxDepth;
+// the copy then ends where the text was last known to be sound.
 // With a `shown` size, it stops after the first value that takes the copy past that size: a log
 // line shows only so much of a reply, and what follows cannot change what comes before.
 class JsonMasker : private json::Cursor {
@@ -75,6 +76,8 @@ class JsonMasker : private json::Cursor {
 
   // False when the text, as far as it was read, is no JSON the masker can read.
   bool Run() {
+    SkipSpace();
+    began_as_container_ = pos_ < text_.size() && (text_[pos_] == '{' || text_[pos_] == '[');
     if (!Value(0, false)) return false;
     if (Stopped()) return true;
     SkipSpace();
@@ -84,6 +87,15 @@ class JsonMasker : private json::Cursor {
   // The copy, up to where the masker stopped.
   std::string Take() {
     out_.append(text_.substr(copied_, (stopped_ ? pos_ : text_.size()) - copied_));
+    return std::move(out_);
+  }
+  // After a failed run, whether the text began as an object or an array, and the copy up to
+  // the end of its last value read whole, the rest masked: a value that breaks off may be a
+  // secret cut short.
+  bool BeganAsContainer() const { return began_as_container_; }
+  std::string TakeSoundPart() {
+    out_.append(text_.substr(copied_, sound_ - copied_));
+    out_.append(kMasked);
     return std::move(out_);
   }
 
@@ -98,9 +110,10 @@ class JsonMasker : private json::Cursor {
       case '"': {
         if (!String()) return false;
         if (credential || JudgeString(text_.substr(begin, pos_ - begin), HoldsPrivateKey)) Mask(begin);
+        Sound();
         return true;
       }
-      case 'n': return Word("null");
+      case 'n': return Word("null") && Sound();
       case 't':
       case 'f':
         if (!Word(text_[pos_] == 't' ? "true" : "false")) return false;
@@ -109,34 +122,38 @@ class JsonMasker : private json::Cursor {
         if (bool integral = false; !Number(integral)) return false;
     }
     if (credential) Mask(begin);
+    Sound();
     return true;
   }
 
   bool Object(int depth) {
     ++pos_;
-    if (SkipSpace(); Next('}')) return true;
+    Sound();
+    if (SkipSpace(); Next('}')) return Sound();
     do {
       SkipSpace();
       const std::size_t key_at = pos_;
       if (pos_ >= text_.size() || text_[pos_] != '"' || !String()) return false;
       const bool credential = JudgeString(text_.substr(key_at, pos_ - key_at), IsCredentialName);
       if (SkipSpace(); !Next(':')) return false;
+      Sound();
       if (!Value(depth, credential)) return false;
       if (Stopped()) return true;
       SkipSpace();
     } while (Next(','));
-    return Next('}');
+    return Next('}') && Sound();
   }
 
   bool Array(int depth) {
     ++pos_;
-    if (SkipSpace(); Next(']')) return true;
+    Sound();
+    if (SkipSpace(); Next(']')) return Sound();
     do {
       if (!Value(depth, false)) return false;
       if (Stopped()) return true;
       SkipSpace();
     } while (Next(','));
-    return Next(']');
+    return Next(']') && Sound();
   }
 
   bool String() {
@@ -169,6 +186,12 @@ class JsonMasker : private json::Cursor {
     return stopped_;
   }
 
+  // Marks the text up to here as sound: what was read of it is whole.
+  bool Sound() {
+    sound_ = pos_;
+    return true;
+  }
+
   // Replaces the value from `begin` to the current position.
   void Mask(std::size_t begin) {
     if (!masked_) out_.reserve(std::min(text_.size(), shown_));
@@ -182,8 +205,10 @@ class JsonMasker : private json::Cursor {
 
   const std::size_t shown_;
   std::size_t copied_ = 0;  // where the text not yet copied to out_ starts
+  std::size_t sound_ = 0;   // where the text read whole ends
   bool masked_ = false;
   bool stopped_ = false;
+  bool began_as_container_ = false;
   std::string out_;
 };
 
@@ -194,6 +219,7 @@ std::optional<std::string> MaskedCopy(std::string_view body, std::size_t shown) 
   if (masker.Run()) return masker.Masked() ? std::optional(masker.Take()) : std::nullopt;
   // Too deep to read safely, so there is no telling which of its values are secrets.
   if (json::NestingDepth(body) > json::kMaxDepth) return std::string(kMasked);
+  if (masker.BeganAsContainer()) return masker.TakeSoundPart();
   return MaskPrivateKeyBlocks(body);
 }
 

@@ -19,7 +19,8 @@ std::string MaskPrivateKeyBlocks(std::string_view text);
 // A reply body as it may appear in a log line. In JSON, values of members named like
 // credentials (token, password, secret, key, ...) and texts holding a private key, plain or
 // Base64-encoded, are masked; in any other text, private-key blocks are. JSON nested too
-// deeply to read is masked whole. The rest of the body stays as it came, byte for byte.
+// deeply to read is masked whole; an object or array that goes wrong is kept up to its last
+// value read whole and masked from there. The rest of the body stays as it came, byte for byte.
 std::string MaskSecrets(std::string_view body);
 
 // The body as a log line shows it: masked as above, then clipped to kBodyShownLimit with the
