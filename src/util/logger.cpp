@@ -43,7 +43,9 @@ int OpenForAppend(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
 }
 
-void AppendToFile(const std::string& path, std::string_view line) {
+// Whether the line was written; `check_size`: whether the file is first rotated when it has
+// grown too large.
+bool AppendToFile(const std::string& path, std::string_view line, bool check_size) {
   int fd = OpenForAppend(path);
   // The directory is made when it is missing, which is only known from the open failing.
   if (fd < 0 && errno == ENOENT) {
@@ -52,7 +54,7 @@ void AppendToFile(const std::string& path, std::string_view line) {
     fd = OpenForAppend(path);
   }
   // The hourly job appends for as long as the account exists; one older file is kept.
-  if (struct stat st{}; fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= kRotateAtBytes) {
+  if (struct stat st{}; check_size && fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= kRotateAtBytes) {
     ::close(fd);
     (void)::rename(path.c_str(), (path + ".1").c_str());
     fd = OpenForAppend(path);
@@ -60,10 +62,11 @@ void AppendToFile(const std::string& path, std::string_view line) {
   if (fd < 0) {
     const std::string complaint = fmt::format("Failed to fire hook: open {}: {}\n", path, std::strerror(errno));
     WriteAll(STDERR_FILENO, complaint);
-    return;
+    return false;
   }
   WriteAll(fd, line);
   ::close(fd);
+  return true;
 }
 
 std::string FormatTerminalLine(const Instant& time, Level level, std::string_view message) {
@@ -107,6 +110,7 @@ void Logger::DiscardOutput() {
 void Logger::AddFileHook(std::string path) {
   std::lock_guard lock(mu_);
   hook_path_ = std::move(path);
+  size_checked_ = false;
 }
 
 void Logger::Log(Level level, std::string_view message) {
@@ -114,7 +118,10 @@ void Logger::Log(Level level, std::string_view message) {
   std::lock_guard lock(mu_);
   const Instant now = Instant::NowLocal();
   if (to_stderr_) WriteAll(STDERR_FILENO, FormatTerminalLine(now, level, message));
-  if (!hook_path_.empty()) AppendToFile(hook_path_, FormatLogFileLine(now, level, message));
+  if (!hook_path_.empty()) {
+    const bool written = AppendToFile(hook_path_, FormatLogFileLine(now, level, message), !size_checked_);
+    size_checked_ = size_checked_ || written;
+  }
 }
 
 Logger& GlobalLogger() { return g_logger; }

@@ -30,7 +30,8 @@ class Logger {
   bool Enabled(Level level) const { return level <= threshold_.load(std::memory_order_relaxed); }
   void DiscardOutput();
   // Each entry opens the file for appending, writes one line and closes it again. A file
-  // that reached 10 MiB is first renamed to `path` + ".1", replacing the older one.
+  // that reached 10 MiB when the process first writes to it is renamed to `path` + ".1",
+  // replacing the older one: checked once, as one run adds little beside the limit.
   void AddFileHook(std::string path);
   void Log(Level level, std::string_view message);
 
@@ -39,6 +40,7 @@ class Logger {
   std::atomic<Level> threshold_ = Level::Info;
   bool to_stderr_ = true;
   std::string hook_path_;
+  bool size_checked_ = false;
 };
 
 Logger& GlobalLogger();

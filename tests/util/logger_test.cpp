@@ -65,9 +65,15 @@ TEST(LogFile, RotatesToOneOlderFileAtTenMebibytes) {
   EXPECT_EQ(testing_support::ReadFile(path + ".1"), "oldest\n");
   EXPECT_NE(testing_support::ReadFile(path).find("small\n"), std::string::npos);
 
+  // Checked when a process first writes: the run that finds the file at the limit rotates it.
   ASSERT_EQ(::truncate(path.c_str(), off_t{10} << 20), 0);
-  logger.Log(Level::Info, "fresh");
-  EXPECT_EQ(std::filesystem::file_size(path + ".1"), std::uintmax_t{10} << 20);
+  logger.Log(Level::Info, "same run");
+  EXPECT_EQ(testing_support::ReadFile(path + ".1"), "oldest\n");
+  Logger next_run;
+  next_run.DiscardOutput();
+  next_run.AddFileHook(path);
+  next_run.Log(Level::Info, "fresh");
+  EXPECT_GT(std::filesystem::file_size(path + ".1"), std::uintmax_t{10} << 20);
   const std::string fresh = testing_support::ReadFile(path);
   EXPECT_EQ(fresh.substr(fresh.find(" level=")), " level=info msg=fresh\n");
 }
