@@ -119,6 +119,12 @@ std::string Quote(std::string_view text) {
     while (pos < text.size() && text[pos] >= 0x20 && text[pos] < 0x7F && text[pos] != '"' && text[pos] != '\\') ++pos;
     out.append(text.substr(run, pos - run));
     if (pos == text.size()) break;
+    // Replies shown in log lines are JSON, full of quotes.
+    if (text[pos] == '"' || text[pos] == '\\') {
+      out += '\\';
+      out += text[pos++];
+      continue;
+    }
     char32_t rune = 0;
     const std::size_t len = DecodeUtf8(text, pos, rune);
     if (len == 0) {
@@ -127,8 +133,6 @@ std::string Quote(std::string_view text) {
       continue;
     }
     switch (rune) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
       case U'\a': out += "\\a"; break;
       case U'\b': out += "\\b"; break;
       case U'\f': out += "\\f"; break;
