@@ -13,8 +13,9 @@ ip link set lo up
 check "no dynamic section" bash -c "readelf -d '$release' | grep -qx 'There is no dynamic section in this file.'"
 check "no program interpreter" bash -c "! readelf -l '$release' | grep -q INTERP"
 # shellcheck disable=SC2016 # expanded by the inner shell
-check "the linked allocator replaces musl's" \
-  bash -c 'MIMALLOC_VERBOSE=1 "$0" --version 2>&1 | grep -qx "mimalloc: option .verbose.: 1"' "$release"
+check "the linked allocator replaces musl's and returns freed memory at once" \
+  bash -c 'MIMALLOC_VERBOSE=1 "$0" --version 2>&1 | grep -cxE "mimalloc: option .(verbose.: 1|decommit_delay.: 0)" |
+    grep -qx 2' "$release"
 
 user=kcagent uid=4242 stranger=4343
 mkdir -p "$work/out"
