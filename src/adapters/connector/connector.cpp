@@ -36,7 +36,8 @@ struct Exchange {
   const Limits& limits;
   // Where the request went; redirects must stay there.
   std::optional<Origin> origin{};
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  // Set once a connection (TLS included) stands, new or reused.
+  bool connected = false;
   Reply reply{};
   int block_status = 0;
   std::optional<std::chrono::steady_clock::time_point> handshake_start{};
@@ -132,14 +133,21 @@ int WatchHandshake(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 1;
 }
 
+int MarkConnected(void* user, char*, char*, int, int) {
+  static_cast<Exchange*>(user)->connected = true;
+  return CURL_PREREQFUNC_OK;
+}
+
 // What went wrong, for the error text: never the library's bare code when we know better.
 std::string FailureDetail(const Exchange& exchange, CURLcode code, const char* library_text) {
   if (!exchange.refusal.empty()) return exchange.refusal;
   if (code == CURLE_FILESIZE_EXCEEDED) return TooLarge(exchange.limits);
   if (code == CURLE_OPERATION_TIMEDOUT) {
-    if (std::chrono::steady_clock::now() - exchange.start >= exchange.limits.Exchange)
-      return "timed out after " + util::FormatSeconds(exchange.limits.Exchange);
-    return "connection timed out after " + util::FormatSeconds(exchange.limits.Connect);
+    // Which limit ran out follows from how far the exchange got; comparing clocks races the
+    // library's own timer.
+    if (!exchange.connected && exchange.limits.Connect < exchange.limits.Exchange)
+      return "connection timed out after " + util::FormatSeconds(exchange.limits.Connect);
+    return "timed out after " + util::FormatSeconds(exchange.limits.Exchange);
   }
   return library_text;
 }
@@ -222,6 +230,7 @@ Connector::Connector(bool verify_tls, std::shared_ptr<util::HttpSession> session
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CollectHeader);
   curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, StartHandshake);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, WatchHandshake);
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, MarkConnected);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 }
 
@@ -319,6 +328,7 @@ util::Result<Reply> Connector::Send(const std::string& method, const std::string
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &exchange);
   curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &exchange);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &exchange);
   transfer_->error[0] = '\0';
   const CURLcode code = curl_easy_perform(h);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
