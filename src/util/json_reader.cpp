@@ -147,11 +147,7 @@ class Reader : private Cursor {
     for (;;) {
       // Plain ASCII goes over a run at a time.
       const std::size_t run = pos_;
-      while (pos_ < text_.size()) {
-        const auto c = static_cast<unsigned char>(text_[pos_]);
-        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-        ++pos_;
-      }
+      pos_ = PlainAsciiEnd(text_, pos_);
       if (out != nullptr) out->append(text_.substr(run, pos_ - run));
       if (pos_ >= text_.size()) return Refuse("unterminated string");
       const auto c = static_cast<unsigned char>(text_[pos_]);

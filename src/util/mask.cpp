@@ -157,7 +157,7 @@ class JsonMasker : private json::Cursor {
   }
 
   bool String() {
-    for (++pos_; pos_ < text_.size(); ++pos_) {
+    for (pos_ = PlainAsciiEnd(text_, pos_ + 1); pos_ < text_.size(); pos_ = PlainAsciiEnd(text_, pos_ + 1)) {
       const auto c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') {
         ++pos_;

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace util {
 namespace {
@@ -109,6 +112,33 @@ std::string Clip(std::string_view text, std::size_t limit, std::size_t whole_siz
   return fmt::format("{}... ({} bytes)", text.substr(0, cut), whole_size);
 }
 
+namespace {
+
+bool IsPlainAscii(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
+}  // namespace
+
+std::size_t PlainAsciiEnd(std::string_view text, std::size_t pos) {
+  // Eight bytes a step: replies and log lines are long runs of plain text. Each term flags a
+  // byte of one kind; its lowest flag is exact, so the lowest of all is the first stop.
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const auto zero_bytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  if constexpr (std::endian::native == std::endian::little) {
+    while (text.size() - pos >= sizeof(std::uint64_t)) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      const std::uint64_t stops = (word & kHighs) | ((word - kOnes * 0x20) & ~word & kHighs) |
+                                  zero_bytes(word ^ (kOnes * '"')) | zero_bytes(word ^ (kOnes * '\\')) |
+                                  zero_bytes(word ^ (kOnes * 0x7F));
+      if (stops != 0) return pos + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+      pos += sizeof word;
+    }
+  }
+  while (pos < text.size() && IsPlainAscii(static_cast<unsigned char>(text[pos]))) ++pos;
+  return pos;
+}
+
 std::string Quote(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
@@ -116,7 +146,7 @@ std::string Quote(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     // Printable ASCII other than the two escaped characters goes out as it is, a run at a time.
     const std::size_t run = pos;
-    while (pos < text.size() && text[pos] >= 0x20 && text[pos] < 0x7F && text[pos] != '"' && text[pos] != '\\') ++pos;
+    pos = PlainAsciiEnd(text, pos);
     out.append(text.substr(run, pos - run));
     if (pos == text.size()) break;
     // Replies shown in log lines are JSON, full of quotes.

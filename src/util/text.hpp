@@ -34,6 +34,9 @@ std::string FormatSeconds(std::chrono::milliseconds duration);
 std::string FormatSize(std::size_t size);
 // The value of a hexadecimal digit of either case, or -1.
 int HexDigitValue(char c);
+// The end of the run from `pos` of printable ASCII other than '"' and '\\': the bytes that
+// JSON strings and quoted log text carry as they are.
+std::size_t PlainAsciiEnd(std::string_view text, std::size_t pos);
 // Decodes one UTF-8 sequence at `pos`: its length, or 0 when it is not well formed.
 std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& rune);
 
