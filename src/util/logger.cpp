@@ -91,10 +91,17 @@ std::string_view LevelName(Level level) {
 }
 
 std::string FormatLogFileLine(const Instant& time, Level level, std::string_view message) {
-  std::string line = fmt::format("time=\"{}\" level={}", time.FormatSeconds(), LevelName(level));
+  // Built in place: every step of a run writes several lines, some with a reply in them.
+  std::string line;
+  line.reserve(message.size() + 64);
+  line.append("time=\"").append(time.FormatSeconds()).append("\" level=").append(LevelName(level));
   if (!message.empty()) {
     line += " msg=";
-    line += IsBareLogText(message) ? std::string(message) : Quote(message);
+    if (IsBareLogText(message)) {
+      line += message;
+    } else {
+      AppendQuoted(line, message);
+    }
   }
   line += '\n';
   return line;

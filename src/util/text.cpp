@@ -141,7 +141,12 @@ std::size_t PlainAsciiEnd(std::string_view text, std::size_t pos) {
 
 std::string Quote(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + 2);
+  AppendQuoted(out, text);
+  return out;
+}
+
+void AppendQuoted(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + 2);
   out += '"';
   for (std::size_t pos = 0; pos < text.size();) {
     // Printable ASCII other than the two escaped characters goes out as it is, a run at a time.
@@ -182,7 +187,6 @@ std::string Quote(std::string_view text) {
     pos += len;
   }
   out += '"';
-  return out;
 }
 
 int HexDigitValue(char c) {

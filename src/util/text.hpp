@@ -20,6 +20,8 @@ std::vector<std::string> Split(std::string_view text, char separator);
 // Double-quoted with backslash escapes for quotes, backslashes, control characters and
 // bytes that are not UTF-8; printable UTF-8 stays as it is.
 std::string Quote(std::string_view text);
+// The same, added to the end of `out`.
+void AppendQuoted(std::string& out, std::string_view text);
 // How much of a reply body a log line or error text shows.
 inline constexpr std::size_t kBodyShownLimit = 8 * 1024;
 // `text` when it fits in `limit` bytes; otherwise its first `limit` bytes (a UTF-8 sequence is
