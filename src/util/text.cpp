@@ -125,7 +125,7 @@ std::size_t PlainAsciiEnd(std::string_view text, std::size_t pos) {
   constexpr std::uint64_t kHighs = 0x8080808080808080;
   const auto zero_bytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   if constexpr (std::endian::native == std::endian::little) {
-    while (text.size() - pos >= sizeof(std::uint64_t)) {
+    while (pos + sizeof(std::uint64_t) <= text.size()) {
       std::uint64_t word = 0;
       std::memcpy(&word, text.data() + pos, sizeof word);
       const std::uint64_t stops = (word & kHighs) | ((word - kOnes * 0x20) & ~word & kHighs) |
