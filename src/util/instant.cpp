@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -63,17 +64,29 @@ bool ExpectChar(std::string_view text, std::size_t pos, char a, char b = '\0') {
   return pos < text.size() && (text[pos] == a || (b != '\0' && text[pos] == b));
 }
 
-// Appends `value` in decimal, zero-padded to at least `width` digits.
-void AppendPadded(std::string& out, unsigned value, unsigned width) {
-  char digits[10];
-  unsigned count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count < width) digits[count++] = '0';
-  while (count > 0) out += digits[--count];
-}
+// A formatted time, put together in place: every log line carries one.
+class TimeText {
+ public:
+  void Put(char c) { *end_++ = c; }
+  void Put(std::string_view text) { end_ = std::copy(text.begin(), text.end(), end_); }
+  // `value` in decimal, zero-padded to at least `width` digits.
+  void Padded(unsigned value, unsigned width) {
+    char digits[10];
+    unsigned count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (count < width) digits[count++] = '0';
+    while (count > 0) *end_++ = digits[--count];
+  }
+  std::string Str() const { return std::string(buffer_, static_cast<std::size_t>(end_ - buffer_)); }
+
+ private:
+  // The longest: a 20-character year, then "-MM-DDTHH:MM:SS.nnnnnnnnn+HH:MM".
+  char buffer_[64];
+  char* end_ = buffer_;
+};
 
 }  // namespace
 
@@ -156,24 +169,22 @@ std::string Instant::FormatWith(bool fraction) const {
   const std::int64_t days = FloorDiv(local, 86400);
   const std::int64_t of_day = local - days * 86400;
   const Civil civil = CivilFromDays(days);
-  std::string out;
-  out.reserve(36);
-  // Every log line carries a time: the common years are written digit by digit.
+  TimeText out;
   if (civil.year >= 0 && civil.year <= 9999) {
-    AppendPadded(out, static_cast<unsigned>(civil.year), 4);
+    out.Padded(static_cast<unsigned>(civil.year), 4);
   } else {
-    out += fmt::format("{:04}", civil.year);
+    out.Put(fmt::format("{:04}", civil.year));
   }
-  out += '-';
-  AppendPadded(out, civil.month, 2);
-  out += '-';
-  AppendPadded(out, civil.day, 2);
-  out += 'T';
-  AppendPadded(out, static_cast<unsigned>(of_day / 3600), 2);
-  out += ':';
-  AppendPadded(out, static_cast<unsigned>(of_day / 60 % 60), 2);
-  out += ':';
-  AppendPadded(out, static_cast<unsigned>(of_day % 60), 2);
+  out.Put('-');
+  out.Padded(civil.month, 2);
+  out.Put('-');
+  out.Padded(civil.day, 2);
+  out.Put('T');
+  out.Padded(static_cast<unsigned>(of_day / 3600), 2);
+  out.Put(':');
+  out.Padded(static_cast<unsigned>(of_day / 60 % 60), 2);
+  out.Put(':');
+  out.Padded(static_cast<unsigned>(of_day % 60), 2);
   if (fraction && nanos_ != 0) {
     unsigned digits = 9;
     unsigned nanos = static_cast<unsigned>(nanos_);
@@ -181,19 +192,19 @@ std::string Instant::FormatWith(bool fraction) const {
       nanos /= 10;
       --digits;
     }
-    out += '.';
-    AppendPadded(out, nanos, digits);
+    out.Put('.');
+    out.Padded(nanos, digits);
   }
   if (offset_ == 0) {
-    out += 'Z';
+    out.Put('Z');
   } else {
     const unsigned abs = static_cast<unsigned>(offset_ < 0 ? -offset_ : offset_);
-    out += offset_ < 0 ? '-' : '+';
-    AppendPadded(out, abs / 3600, 2);
-    out += ':';
-    AppendPadded(out, abs / 60 % 60, 2);
+    out.Put(offset_ < 0 ? '-' : '+');
+    out.Padded(abs / 3600, 2);
+    out.Put(':');
+    out.Padded(abs / 60 % 60, 2);
   }
-  return out;
+  return out.Str();
 }
 
 }  // namespace util

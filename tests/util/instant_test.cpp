@@ -27,6 +27,15 @@ TEST(Instant, RoundTripsKeepTheOffsetAndTrimTheFraction) {
   }
 }
 
+TEST(Instant, FormatsYearsBeyondFourDigitsAndBeforeYearZero) {
+  EXPECT_EQ(Instant::FromUnix(253402300799, 123456789, -(23 * 3600 + 59 * 60)).Format(),
+            "9999-12-31T00:00:59.123456789-23:59");
+  EXPECT_EQ(Instant::FromUnix(253402300800).Format(), "10000-01-01T00:00:00Z");
+  EXPECT_EQ(Instant::FromUnix(-62167219201).Format(), "-001-12-31T23:59:59Z");
+  EXPECT_EQ(Instant::FromUnix(std::int64_t{1} << 60, 1, 23 * 3600 + 59 * 60).Format(),
+            "36534630048-05-14T13:55:16.000000001+23:59");
+}
+
 TEST(Instant, RejectsTextThatIsNotRfc3339) {
   for (const char* bad : {"", "2026-12-15", "2026-12-15 01:47:22Z", "2026-13-01T00:00:00Z", "2023-02-29T00:00:00Z",
                           "2026-12-15T24:00:00Z", "2026-12-15T01:47:22", "2026-12-15T01:47:22.Z",
