@@ -1,9 +1,6 @@
 #include "app/startup.hpp"
 
-#include <cstdlib>
-
 #include "adapters/certificate_presenter/presenter.hpp"
-#include "adapters/connector/connector.hpp"
 #include "adapters/control_panel/cpanel/init.hpp"
 #include "adapters/control_panel/registry.hpp"
 #include "adapters/cron/crontab_manager.hpp"
@@ -37,8 +34,6 @@ void SetUpLogger() {
 }
 
 void InitAdapterInstances() {
-  // libcurl's global set-up must run while the process has one thread and before any client.
-  if (!adapters::connector::InitHttpClient()) std::exit(1);
   adapters::control_panel::InitRegistry();
   adapters::control_panel::cpanel::InitCPanel();
   adapters::interactive::InitInteractive();

@@ -13,7 +13,9 @@ namespace {
 // once a minute for each client.
 constexpr long kNameCacheSeconds = 3600;
 
-std::weak_ptr<HttpSession> g_current;
+// The session slot of the HttpRun that lasts, if any.
+std::shared_ptr<HttpSession>* g_run_session = nullptr;
+std::mutex g_run_lock;
 
 void Lock(CURL*, curl_lock_data data, curl_lock_access, void* locks) {
   (*static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST>*>(locks))[data].lock();
@@ -31,13 +33,21 @@ struct StoreDeleter {
   void operator()(X509_STORE* store) const { X509_STORE_free(store); }
 };
 
+// The library's global set-up loads the TLS library's tables and configuration: paid by the
+// first session, not by every command. Safe from several threads in the library versions we
+// build on (7.84 and later).
+CURLSH* NewShare() {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ready ? curl_share_init() : nullptr;
+}
+
 }  // namespace
 
 struct HttpSession::Store {
   std::unique_ptr<X509_STORE, StoreDeleter> roots;
 };
 
-HttpSession::HttpSession() : share_(curl_share_init()) {
+HttpSession::HttpSession() : share_(NewShare()) {
   if (share_ == nullptr) return;
   curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
   curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
@@ -96,12 +106,21 @@ CURLcode HttpSession::TrustFor(void* ssl_ctx) {
 }
 
 std::shared_ptr<HttpSession> HttpSession::Current() {
-  if (auto open = g_current.lock()) return open;
-  return std::make_shared<HttpSession>();
+  const std::lock_guard hold(g_run_lock);
+  if (g_run_session == nullptr) return std::make_shared<HttpSession>();
+  // Made on first use: a command that never goes online never sets the library up.
+  if (!*g_run_session) *g_run_session = std::make_shared<HttpSession>();
+  return *g_run_session;
 }
 
-HttpRun::HttpRun() : session_(std::make_shared<HttpSession>()) { g_current = session_; }
+HttpRun::HttpRun() {
+  const std::lock_guard hold(g_run_lock);
+  g_run_session = &session_;
+}
 
-HttpRun::~HttpRun() { g_current.reset(); }
+HttpRun::~HttpRun() {
+  const std::lock_guard hold(g_run_lock);
+  g_run_session = nullptr;
+}
 
 }  // namespace util

@@ -47,8 +47,8 @@ class HttpSession {
   std::string trust_failure_;
 };
 
-// Makes one session current for its lifetime: the clients made meanwhile share it. Clients
-// hold the session, so it ends with the last of them.
+// Makes one session current for its lifetime, made when first asked for: the clients made
+// meanwhile share it. Clients hold the session, so it ends with the last of them.
 class HttpRun {
  public:
   HttpRun();

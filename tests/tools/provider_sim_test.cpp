@@ -14,8 +14,6 @@ constexpr std::int64_t kDay = 86400;
 
 class ProviderSimTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(adapters::connector::InitHttpClient()); }
-
   // The agent's own provider adapter, registered with the one-time token and connected.
   std::shared_ptr<core::ports::Vendor> RegisteredVendor() {
     auto vendor = *adapters::vendors::MakeVendor(provider_.BaseUrl());

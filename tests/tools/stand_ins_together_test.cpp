@@ -17,7 +17,6 @@ namespace records = adapters::control_panel::cpanel::uapi::records;
 // certificate nobody trusts) and issues, the panel installs: both sides then name the same key
 // the way the agent compares them.
 TEST(StandInsTogetherTest, PanelAndProviderAgreeOnTheInstalledKey) {
-  ASSERT_TRUE(adapters::connector::InitHttpClient());
   PanelAccount account;
   const std::string docroot = account.Home() + "/addon";
   HttpsServer tls_site(/*trust_ca=*/false);

@@ -190,13 +190,6 @@ struct Connector::Transfer {
   }
 };
 
-util::Status InitHttpClient() {
-  if (const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
-    return util::Fail(std::string("failed to initialise the HTTP client: ") + curl_easy_strerror(code));
-  }
-  return {};
-}
-
 Connector::Connector(bool verify_tls, std::shared_ptr<util::HttpSession> session)
     : session_(session ? std::move(session) : util::HttpSession::Current()),
       verify_tls_(verify_tls),

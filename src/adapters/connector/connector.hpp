@@ -14,10 +14,6 @@
 
 namespace adapters::connector {
 
-// Global set-up of the HTTP client library; call once at start-up, before any Connector
-// exists and while the process has a single thread.
-util::Status InitHttpClient();
-
 // How long one exchange may take, and how large an answer may be. A peer that accepts and
 // never answers, or trickles its answer, must not keep an unattended run alive for ever.
 struct Limits {

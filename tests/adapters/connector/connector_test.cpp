@@ -59,8 +59,6 @@ std::string HeaderOf(const Seen& seen, const char* name) {
 // every request it gets.
 class ConnectorTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(InitHttpClient()); }
-
   void SetUp() override {
     auto record = [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mu_);
@@ -485,7 +483,6 @@ TEST_F(ConnectorTest, NeverSendsALoopbackRequestThroughAProxy) {
 
 // Runs without trusting the test CA.
 TEST(ConnectorTls, VerifiesTheServerUnlessSwitchedOff) {
-  ASSERT_TRUE(InitHttpClient());
   HttpsServer server(/*trust_ca=*/false);
   server.Routes().Get("/",
                       [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });

@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -78,8 +79,21 @@ class AnsweringServer : public HttpsServer {
   }
 };
 
+// A run makes its session when a client first asks for it (a command that never goes online
+// never sets the HTTP library up), shares it until the run ends, and lets it go with the run.
+TEST(SharedSession, ARunMakesItsSessionOnFirstUseAndSharesItUntilItEnds) {
+  std::weak_ptr<util::HttpSession> kept;
+  {
+    const util::HttpRun run;
+    kept = util::HttpSession::Current();
+    EXPECT_FALSE(kept.expired());
+    EXPECT_EQ(util::HttpSession::Current(), kept.lock());
+  }
+  EXPECT_TRUE(kept.expired());
+  EXPECT_NE(util::HttpSession::Current(), util::HttpSession::Current());
+}
+
 TEST(SharedSession, ClientsAndProbeOfARunShareOneConnectionAndOneReadOfTheTrustBundle) {
-  ASSERT_TRUE(InitHttpClient());
   AnsweringServer server;
   PlainRedirect site(server.BaseUrl() + "/");
   OpenCounter bundle(server.CaFile());
@@ -106,7 +120,6 @@ TEST(SharedSession, ClientsAndProbeOfARunShareOneConnectionAndOneReadOfTheTrustB
 
 // A store read once still decides every handshake: a server of another root is refused.
 TEST(SharedSession, TheSharedTrustStoreStillRefusesAnUnknownRoot) {
-  ASSERT_TRUE(InitHttpClient());
   AnsweringServer trusted;
   AnsweringServer stranger(/*trust_ca=*/false);
   PlainRedirect site(stranger.BaseUrl() + "/");
@@ -124,7 +137,6 @@ TEST(SharedSession, TheSharedTrustStoreStillRefusesAnUnknownRoot) {
 
 // As in a system's bundle, the server's root sits among many others.
 TEST(SharedSession, TheServersRootAmongManyOthersInTheBundleVerifiesIt) {
-  ASSERT_TRUE(InitHttpClient());
   AnsweringServer server;
   PlainRedirect site(server.BaseUrl() + "/");
   testing_support::TempDir dir;
@@ -146,7 +158,6 @@ TEST(SharedSession, TheServersRootAmongManyOthersInTheBundleVerifiesIt) {
 }
 
 TEST(SharedSession, AnUnreadableBundleFailsEveryVerifiedExchangeAndSaysWhich) {
-  ASSERT_TRUE(InitHttpClient());
   AnsweringServer server;
   PlainRedirect site(server.BaseUrl() + "/");
   testing_support::TempDir dir;

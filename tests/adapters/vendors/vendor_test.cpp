@@ -44,8 +44,6 @@ struct Answer {
 // last one repeats) and records every call.
 class VendorTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(connector::InitHttpClient()); }
-
   void SetUp() override {
     server_.Routes().Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mu_);
@@ -374,7 +372,6 @@ TEST_F(VendorTest, BaseUrlWithOrWithoutTrailingSlashGivesTheSameRequests) {
 
 // A token must never leave in clear: the URL is refused before anything is sent.
 TEST(VendorFactory, RefusesProviderUrlsThatAreNotHttpsWithAHost) {
-  ASSERT_TRUE(connector::InitHttpClient());
   testing_support::TcpListener listener(/*hang_up=*/true);
   const std::string peer = "127.0.0.1:" + std::to_string(listener.Port());
   for (const std::string& url :

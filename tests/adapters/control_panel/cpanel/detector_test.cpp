@@ -149,7 +149,6 @@ TEST(CPanelDetector, AnyTlsServiceCountsWhateverItsCertificate) {
 // The panel client contacts the port right after detection. It resumes the detector's TLS
 // session, and the detector's own connection is closed by then, not parked for the run.
 TEST(CPanelDetector, ThePanelClientThatFollowsResumesTheDetectorsTlsSession) {
-  ASSERT_TRUE(connector::InitHttpClient());
   testing_support::HttpsServer server(/*trust_ca=*/false);
   server.Routes().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
   server.Start();
