@@ -34,7 +34,7 @@ Status WriteAllTo(int fd, const std::string& path, const std::string& content) {
 }
 
 Status SyncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenFile(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(SysErr("open", dir, errno));
   const int rc = ::fsync(fd);
   const int err = errno;
@@ -66,6 +66,8 @@ Status ReplaceThroughTemporary(const std::string& path, const std::string& conte
 
 }  // namespace
 
+int OpenFile(const std::string& path, int flags, mode_t mode) { return ::openat(AT_FDCWD, path.c_str(), flags, mode); }
+
 Status Fs::MkdirAll(const std::string& path, mode_t mode) const {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
@@ -87,7 +89,7 @@ FileState Fs::Stat(const std::string& path) const {
 }
 
 Result<std::string> Fs::ReadFile(const std::string& path) const {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenFile(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(SysErr("open", path, errno));
   std::string content;
   char buffer[8192];
@@ -107,7 +109,7 @@ Result<std::string> Fs::ReadFile(const std::string& path) const {
 }
 
 Status Fs::WriteFile(const std::string& path, const std::string& content, mode_t mode) const {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return std::unexpected(SysErr("open", path, errno));
   Status written = WriteAllTo(fd, path, content);
   if (::close(fd) != 0 && written) return std::unexpected(SysErr("close", path, errno));
@@ -139,7 +141,7 @@ Status Fs::ReplaceFileKeepingOwner(const std::string& path, const std::string& c
 }
 
 Result<std::optional<FileLock>> Fs::TryLock(const std::string& path, mode_t mode) const {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int fd = OpenFile(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return std::unexpected(SysErr("open", path, errno));
   FileLock lock(fd);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
