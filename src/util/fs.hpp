@@ -12,9 +12,9 @@ namespace util {
 
 enum class FileState { Exists, Missing, Unknown };
 
-// open(2) with O_CLOEXEC taken as given: the static C library's open() follows every such
-// open with an fcntl() for kernels older than any we run on, which the log's
-// open-append-close per entry would pay thousands of times a run.
+// As open(2). The static C library's open() follows each O_CLOEXEC open with an fcntl() for
+// kernels that ignore the flag, older than any we run on; the log's open-append-close per
+// entry would pay it thousands of times a run.
 int OpenFile(const std::string& path, int flags, mode_t mode = 0);
 
 // An exclusive lock on a file, held until the object goes. The kernel drops it when the

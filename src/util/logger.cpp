@@ -39,9 +39,7 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
-int OpenForAppend(const std::string& path) {
-  return OpenFile(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-}
+int OpenForAppend(const std::string& path) { return OpenFile(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); }
 
 // Whether the line was written; `check_size`: whether the file is first rotated when it has
 // grown too large.
