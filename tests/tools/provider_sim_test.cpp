@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "adapters/connector/connector.hpp"
 #include "adapters/vendors/vendor.hpp"
 #include "tools/sim_support.hpp"
 #include "util/sha1.hpp"

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "adapters/connector/connector.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 #include "adapters/vendors/vendor.hpp"
 #include "tools/sim_support.hpp"

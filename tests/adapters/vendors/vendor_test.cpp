@@ -7,7 +7,6 @@
 #include <map>
 #include <mutex>
 
-#include "adapters/connector/connector.hpp"
 #include "adapters/vendors/vendor.hpp"
 #include "support/https_server.hpp"
 #include "support/log_capture.hpp"
