@@ -6,12 +6,13 @@ namespace cli {
 namespace {
 
 util::Status RunInspectPanel() {
-  auto panel = adapters::control_panel::GlobalRegistry->DetectControlPanel(*adapters::control_panel::GlobalFactory);
-  if (!panel) util::log::Fatal(panel.error().text());
-  if (!*panel) util::log::Fatal("no supported control panel detected");
-  util::log::Infof("Detected control panel: `{}` version `{}`. Trying to configure integration", (*panel)->Name(),
-                   (*panel)->Version());
-  if (auto configured = (*panel)->Configure(); !configured) util::log::Fatal(configured.error().text());
+  // A machine without a supported panel fails here, with the registry's own text.
+  const auto detected = adapters::control_panel::DetectControlPanel();
+  if (!detected) util::log::Fatal(detected.error().text());
+  core::ports::ControlPanel& panel = **detected;
+  util::log::Infof("Detected control panel: `{}` version `{}`. Trying to configure integration", panel.Name(),
+                   panel.Version());
+  if (auto configured = panel.Configure(); !configured) util::log::Fatal(configured.error().text());
   util::log::Info("Control panel was configured successfully and is ready to use");
   return {};
 }
