@@ -1,6 +1,5 @@
 #include "adapters/pipeline/debug_step.hpp"
 
-#include "core/models/format.hpp"
 #include "util/logger.hpp"
 
 namespace adapters::pipeline {
@@ -13,9 +12,14 @@ constinit std::shared_ptr<DebugStep> g_default_debug_step;
 bool DebugStep::ShouldExecute(const core::models::TheCertificate& /*certificate*/) { return true; }
 
 util::Status DebugStep::Execute(core::models::TheCertificate& certificate) {
-  util::log::Debug("Debug step for certificateDomain: " + certificate.Domain + "Control Panel Certificate Info: " +
-                   core::models::FormatRecord(certificate.ControlPanelCertificateInfo.get()) +
-                   "Vendor Certificate Info: " + core::models::FormatRecord(certificate.VendorCertificateInfo.get()));
+  std::string line = "Debug step for certificateDomain: " + certificate.Domain + "Control Panel Certificate Info: ";
+  {
+    const std::lock_guard hold(lock_);
+    line += panel_.Of(certificate.ControlPanelCertificateInfo);
+    line += "Vendor Certificate Info: ";
+    line += provider_.Of(certificate.VendorCertificateInfo);
+  }
+  util::log::Debug(line);
   return {};
 }
 

@@ -76,15 +76,23 @@ TEST(DebugStep, LogsTheRecordWithAbsentPartsAsNilAndNeverFails) {
   EXPECT_TRUE(step->ShouldExecute(bare));
   EXPECT_TRUE(step->Execute(bare));
   EXPECT_TRUE(step->Execute(filled));
+  // A step shows each record as it is now, whatever it showed before.
+  filled.ControlPanelCertificateInfo = Panel("def");
+  EXPECT_TRUE(step->Execute(filled));
+  EXPECT_TRUE(step->Execute(bare));
+  const auto panel_line = [](std::string_view domain, std::string_view modulus) {
+    return LogCapture::Entry(util::Level::Debug,
+                             "Debug step for certificateDomain: " + std::string(domain) +
+                                 "Control Panel Certificate Info: &{Id:panel-cert Subject: Issuer: "
+                                 "NotBefore:0001-01-01T00:00:00Z Expires:0001-01-01T00:00:00Z SerialNumber: "
+                                 "ModulusSha1:" +
+                                 std::string(modulus) + "}Vendor Certificate Info: <nil>");
+  };
+  const auto bare_line = LogCapture::Entry(util::Level::Debug,
+                                           "Debug step for certificateDomain: a.example"
+                                           "Control Panel Certificate Info: <nil>Vendor Certificate Info: <nil>");
   EXPECT_THAT(log.Entries(),
-              ElementsAre(LogCapture::Entry(util::Level::Debug,
-                                            "Debug step for certificateDomain: a.example"
-                                            "Control Panel Certificate Info: <nil>Vendor Certificate Info: <nil>"),
-                          LogCapture::Entry(util::Level::Debug,
-                                            "Debug step for certificateDomain: b.example"
-                                            "Control Panel Certificate Info: &{Id:panel-cert Subject: Issuer: "
-                                            "NotBefore:0001-01-01T00:00:00Z Expires:0001-01-01T00:00:00Z SerialNumber: "
-                                            "ModulusSha1:abc}Vendor Certificate Info: <nil>")));
+              ElementsAre(bare_line, panel_line("b.example", "abc"), panel_line("b.example", "def"), bare_line));
 }
 
 }  // namespace
