@@ -6,6 +6,8 @@
 #include <cctype>
 #include <chrono>
 #include <ctime>
+#include <optional>
+#include <utility>
 
 #include "util/text.hpp"
 
@@ -109,7 +111,10 @@ Instant Instant::NowLocal() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const auto secs = std::chrono::floor<std::chrono::seconds>(now);
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now - secs).count();
-  Instant instant = FromUnixLocal(secs.count());
+  // Every log line asks, many times a second; a second's offset from UTC never changes.
+  thread_local std::optional<std::pair<std::int64_t, Instant>> last;
+  if (!last || last->first != secs.count()) last.emplace(secs.count(), FromUnixLocal(secs.count()));
+  Instant instant = last->second;
   instant.nanos_ = static_cast<std::int32_t>(nanos);
   return instant;
 }
