@@ -26,7 +26,9 @@ bool IsCredentialName(std::string_view name) {
     if (c != '_' && c != '-') folded[length++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
   folded.resize(length);
-  for (std::string_view word : {"token", "password", "passwd", "secret", "credential", "authorization", "cookie"}) {
+  static constexpr std::string_view kWords[] = {"token",      "password",      "passwd", "secret",
+                                                "credential", "authorization", "cookie"};
+  for (const std::string_view word : kWords) {
     if (folded.find(word) != std::string::npos) return true;
   }
   return folded.ends_with("key");

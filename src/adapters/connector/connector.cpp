@@ -184,6 +184,17 @@ bool HasBodySemantics(const std::string& method) { return method == "POST" || me
 struct Connector::Transfer {
   CURL* handle = nullptr;
   char error[CURL_ERROR_SIZE] = {};
+  // The last URL sent to and its origin: a client asks the same address again and again.
+  std::optional<std::string> url;
+  std::optional<Origin> origin;
+
+  const std::optional<Origin>& OriginFor(const std::string& full_url) {
+    if (url != full_url) {
+      origin = OriginOf(full_url);
+      url = full_url;
+    }
+    return origin;
+  }
 
   ~Transfer() {
     if (handle != nullptr) curl_easy_cleanup(handle);
@@ -309,8 +320,10 @@ util::Result<Reply> Connector::Send(const std::string& method, const std::string
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 
-  Exchange exchange{
-      .handle = h, .limits = limits_, .origin = OriginOf(full_url), .trust = verify_tls_ ? session_.get() : nullptr};
+  Exchange exchange{.handle = h,
+                    .limits = limits_,
+                    .origin = transfer_->OriginFor(full_url),
+                    .trust = verify_tls_ ? session_.get() : nullptr};
   // A proxy would see the loopback peer's credentials, and the panel's TLS is not verified.
   const bool direct = bypass_proxy_ || (exchange.origin && IsLoopback(*exchange.origin));
   curl_easy_setopt(h, CURLOPT_PROXY, direct ? "" : nullptr);
