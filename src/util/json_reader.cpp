@@ -104,8 +104,9 @@ class Reader : private Cursor {
     for (;;) {
       SkipSpace();
       if (pos_ >= text_.size() || text_[pos_] != '"') return Refuse("expected a member name");
+      // A document only checked needs a name only to follow the path to what is not built.
       std::string name;
-      if (!String(&name)) return false;
+      if (!String(out != nullptr || on_path ? &name : nullptr)) return false;
       if (SkipSpace(); !Next(':')) return Refuse("expected ':' after a member name");
       const bool named = on_path && step < unbuilt_.size() && EqualsIgnoreCase(name, unbuilt_[step]);
       const bool unbuilt = named && step + 1 == unbuilt_.size();
