@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace util {
 namespace {
 
@@ -119,8 +123,26 @@ bool IsPlainAscii(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' &&
 }  // namespace
 
 std::size_t PlainAsciiEnd(std::string_view text, std::size_t pos) {
-  // Eight bytes a step: replies and log lines are long runs of plain text. Each term flags a
-  // byte of one kind; its lowest flag is exact, so the lowest of all is the first stop.
+  // Replies and log lines are long runs of plain text, so they are read sixteen bytes a step
+  // where the processor can, then eight.
+#if defined(__SSE2__)
+  // As signed bytes, the control characters and every byte from 0x80 up are below a space.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i del = _mm_set1_epi8(0x7F);
+  while (pos + sizeof(__m128i) <= text.size()) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, quote)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, del)));
+    if (const int mask = _mm_movemask_epi8(stops); mask != 0) {
+      return pos + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+    pos += sizeof(__m128i);
+  }
+#endif
+  // Each term flags a byte of one kind; its lowest flag is exact, so the lowest of all is the
+  // first stop.
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
   const auto zero_bytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };

@@ -25,15 +25,15 @@ TEST(Clip, KeepsABoundedPrefixWithoutSplittingACharacter) {
   EXPECT_EQ(Clip(std::string(kBodyShownLimit + 1, 'x')), std::string(kBodyShownLimit, 'x') + "... (8193 bytes)");
 }
 
-// Every byte value at every place of a word and of the tail, over backgrounds of the plain
+// Every byte value at every place of each kind of step and of the tail, over backgrounds of the plain
 // bytes at the edges of the range: the run ends at the first byte that is not plain.
 TEST(PlainAsciiEnd, StopsAtTheFirstByteThatIsNotPlainPrintableAscii) {
   const auto plain = [](unsigned c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; };
   for (const char background : {' ', '!', '#', '[', ']', '~', 'a'}) {
     for (std::size_t start : {0u, 3u}) {
-      for (std::size_t at = start; at < 21; ++at) {
+      for (std::size_t at = start; at < 41; ++at) {
         for (unsigned byte = 0; byte < 256; ++byte) {
-          std::string text(21, background);
+          std::string text(41, background);
           text[at] = static_cast<char>(byte);
           // A later stop must not hide an earlier one.
           if (at + 1 < text.size()) text[at + 1] = '\x01';
