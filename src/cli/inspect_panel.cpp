@@ -6,7 +6,6 @@ namespace cli {
 namespace {
 
 util::Status RunInspectPanel() {
-  // A machine without a supported panel fails here, with the registry's own text.
   const auto detected = adapters::control_panel::DetectControlPanel();
   if (!detected) util::log::Fatal(detected.error().text());
   core::ports::ControlPanel& panel = **detected;
