@@ -6,7 +6,9 @@ namespace cli {
 namespace {
 
 util::Status RunInspectPanel() {
-  const auto detected = adapters::control_panel::DetectControlPanel();
+  namespace control_panel = adapters::control_panel;
+  // Probes anew: the run's remembered detection is not asked.
+  const auto detected = control_panel::GlobalRegistry->DetectControlPanel(*control_panel::GlobalFactory);
   if (!detected) util::log::Fatal(detected.error().text());
   core::ports::ControlPanel& panel = **detected;
   util::log::Infof("Detected control panel: `{}` version `{}`. Trying to configure integration", panel.Name(),
