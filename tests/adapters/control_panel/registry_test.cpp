@@ -3,21 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_control_panel.hpp"
+#include "fakes/scripted_detector.hpp"
 
 namespace adapters::control_panel {
 namespace {
 
-// A detector with a fixed answer that counts how often it was asked.
-class ScriptedDetector : public core::ports::ControlPanelDetector {
- public:
-  explicit ScriptedDetector(core::ports::Detection answer) : answer(std::move(answer)) {}
-  core::ports::Detection Detect() override {
-    ++asked;
-    return answer;
-  }
-  core::ports::Detection answer;
-  int asked = 0;
-};
+using fakes::ScriptedDetector;
 
 PanelConstructor NewFake() {
   return [] { return std::make_shared<fakes::FakeControlPanel>(); };
