@@ -7,7 +7,6 @@ namespace {
 
 util::Status RunInspectPanel() {
   namespace control_panel = adapters::control_panel;
-  // The command reports the host as it is now, so it never takes a remembered detection.
   const auto detected = control_panel::GlobalRegistry->DetectControlPanel(*control_panel::GlobalFactory);
   if (!detected) util::log::Fatal(detected.error().text());
   core::ports::ControlPanel& panel = **detected;

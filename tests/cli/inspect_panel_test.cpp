@@ -1,7 +1,6 @@
-// inspect-panel reports the host as it is when the command runs.
-
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 #include "adapters/control_panel/registry.hpp"
