@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <utility>
 
@@ -200,6 +201,63 @@ Status ReadStringList(const Json& object, std::string_view name, std::optional<s
     }
   }
   out = std::move(items);
+  return {};
+}
+
+namespace {
+
+std::optional<std::string> ScalarText(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number() || value.is_boolean()) return value.dump();
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ReadLooseText(const Json& object, std::string_view name, std::string& out) {
+  const Json* value = FindValue(object, name);
+  if (value == nullptr) return;
+  if (auto text = ScalarText(*value)) out = std::move(*text);
+}
+
+void ReadLooseInt(const Json& object, std::string_view name, std::int64_t& out) {
+  const Json* value = FindValue(object, name);
+  if (value == nullptr) return;
+  if (FitsInt64(*value)) {
+    out = value->get<std::int64_t>();
+  } else if (value->is_boolean()) {
+    out = value->get<bool>() ? 1 : 0;
+  } else if (value->is_string()) {
+    const std::string& text = value->get_ref<const std::string&>();
+    std::int64_t parsed = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (ec == std::errc{} && end == text.data() + text.size()) out = parsed;
+  }
+}
+
+void ReadLooseTextList(const Json& object, std::string_view name, std::vector<std::string>& out) {
+  const Json* value = FindValue(object, name);
+  if (value == nullptr) return;
+  if (!value->is_array()) {
+    if (auto text = ScalarText(*value)) out = {std::move(*text)};
+    return;
+  }
+  std::vector<std::string> items;
+  for (const Json& item : *value) {
+    if (auto text = ScalarText(item)) items.push_back(std::move(*text));
+  }
+  out = std::move(items);
+}
+
+Status ReadTextOrList(const Json& object, std::string_view name, std::vector<std::string>& out) {
+  const Json* value = FindValue(object, name);
+  if (value != nullptr && value->is_string()) {
+    out = {value->get<std::string>()};
+    return {};
+  }
+  std::optional<std::vector<std::string>> list;
+  if (auto read = ReadStringList(object, name, list); !read) return read;
+  if (list) out = std::move(*list);
   return {};
 }
 

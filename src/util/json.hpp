@@ -50,6 +50,16 @@ Status ReadOptionalString(const Json& object, std::string_view name, std::option
 Status ReadStringMap(const Json& object, std::string_view name, std::map<std::string, std::string>& out);
 Status ReadIntMap(const Json& object, std::string_view name, std::map<std::string, std::int64_t>& out);
 
+// Members the reader does not act on, from a peer whose documentation gives them more than one
+// type: a scalar becomes its text (or its integer, where it is one), and a value of any other
+// type is dropped instead of failing the decode.
+void ReadLooseText(const Json& object, std::string_view name, std::string& out);
+void ReadLooseInt(const Json& object, std::string_view name, std::int64_t& out);
+// A list of scalars, or one scalar as a list of one.
+void ReadLooseTextList(const Json& object, std::string_view name, std::vector<std::string>& out);
+// A list of texts that may also arrive as one text; null leaves `out` as it was.
+Status ReadTextOrList(const Json& object, std::string_view name, std::vector<std::string>& out);
+
 // The reader's error for a value of the wrong JSON type, for decoders built on these helpers.
 Err TypeMismatch(const Json& value, std::string_view name, std::string_view want);
 

@@ -32,4 +32,23 @@ Fields& Fields::IntMap(std::string_view name, std::map<std::string, std::int64_t
   return Read(name, out, ReadIntMap);
 }
 
+Fields& Fields::TextOrList(std::string_view name, std::vector<std::string>& out) {
+  return Read(name, out, ReadTextOrList);
+}
+
+Fields& Fields::LooseText(std::string_view name, std::string& out) {
+  if (status_) ReadLooseText(object_, name, out);
+  return *this;
+}
+
+Fields& Fields::LooseInt(std::string_view name, std::int64_t& out) {
+  if (status_) ReadLooseInt(object_, name, out);
+  return *this;
+}
+
+Fields& Fields::LooseTextList(std::string_view name, std::vector<std::string>& out) {
+  if (status_) ReadLooseTextList(object_, name, out);
+  return *this;
+}
+
 }  // namespace util::json

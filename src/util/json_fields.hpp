@@ -33,6 +33,13 @@ class Fields {
   Fields& TextList(std::string_view name, std::optional<std::vector<std::string>>& out);
   Fields& TextMap(std::string_view name, std::map<std::string, std::string>& out);
   Fields& IntMap(std::string_view name, std::map<std::string, std::int64_t>& out);
+  // A list of texts that may also arrive as one text.
+  Fields& TextOrList(std::string_view name, std::vector<std::string>& out);
+  // Members the caller does not act on: any type is accepted, and one that does not fit is
+  // dropped (util/json's loose readers).
+  Fields& LooseText(std::string_view name, std::string& out);
+  Fields& LooseInt(std::string_view name, std::int64_t& out);
+  Fields& LooseTextList(std::string_view name, std::vector<std::string>& out);
 
   // A nested record, list of records or optional record, through the `Decode(const Json&, T&)`
   // overload declared beside `T`; a missing member leaves `out` as it was.

@@ -2,21 +2,15 @@
 
 #include <openssl/evp.h>
 
+#include "util/text.hpp"
+
 namespace util {
 
 std::string Sha1Hex(std::string_view data) {
-  static constexpr char kHex[] = "0123456789abcdef";
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   ::EVP_Digest(data.data(), data.size(), digest, &length, ::EVP_sha1(), nullptr);
-  std::string out;
-  out.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    const unsigned char byte = digest[i];
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
-  }
-  return out;
+  return LowerHex(std::span<const unsigned char>(digest, length));
 }
 
 }  // namespace util

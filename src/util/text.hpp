@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,8 @@
 namespace util {
 
 std::string ToLower(std::string_view text);
+// Bytes as lower-case hexadecimal, two digits each.
+std::string LowerHex(std::span<const unsigned char> bytes);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // Removes leading and trailing ASCII white space.
 std::string TrimSpace(std::string_view text);
