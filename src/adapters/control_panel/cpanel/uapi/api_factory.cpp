@@ -1,6 +1,7 @@
 #include "adapters/control_panel/cpanel/uapi/api_factory.hpp"
 
 #include "adapters/control_panel/cpanel/uapi/cli/command_line_user_api.hpp"
+#include "adapters/control_panel/cpanel/uapi/cli/tool_paths.hpp"
 #include "adapters/control_panel/cpanel/uapi/web/user_web_api.hpp"
 
 namespace adapters::control_panel::cpanel::uapi {
@@ -10,7 +11,7 @@ std::shared_ptr<UserApiFactory> APIFactory;
 void InitAPIFactory() { APIFactory = std::make_shared<TransportFactory>(); }
 
 std::shared_ptr<UserAPI> TransportFactory::CreateCLIUserAPI() {
-  return std::make_shared<cli::CommandLineUserAPI>("/usr/bin/cpapi2", "/usr/bin/uapi");
+  return std::make_shared<cli::CommandLineUserAPI>(cli::FindTool("cpapi2"), cli::FindTool("uapi"));
 }
 
 std::shared_ptr<UserAPI> TransportFactory::CreateWebUserAPI(const std::string& credentials) {

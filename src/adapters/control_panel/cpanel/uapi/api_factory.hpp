@@ -7,8 +7,8 @@
 
 namespace adapters::control_panel::cpanel::uapi {
 
-// Builds the transports cPanel is reached through: the command-line tools at their fixed
-// paths, or the web interface on its fixed address.
+// Builds the transports cPanel is reached through: the command-line tools (in /usr/bin, else
+// in /usr/local/cpanel/bin), or the web interface on its fixed address.
 class TransportFactory : public UserApiFactory {
  public:
   std::shared_ptr<UserAPI> CreateCLIUserAPI() override;
