@@ -15,7 +15,7 @@
 #include <ctime>
 #include <memory>
 
-#include "adapters/control_panel/cpanel/uapi/cli/certificate_modulus.hpp"
+#include "adapters/control_panel/cpanel/uapi/cli/certificate_public_key.hpp"
 #include "util/http_session.hpp"
 #include "util/sha1.hpp"
 
@@ -84,10 +84,10 @@ std::string ModulusSha1(X509* cert) {
   PEM_write_bio_X509(bio.get(), cert);
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
-  auto modulus =
-      control_panel::cpanel::uapi::cli::CertificateModulus(std::string_view(data, static_cast<std::size_t>(size)));
+  auto public_key =
+      control_panel::cpanel::uapi::cli::CertificatePublicKey(std::string_view(data, static_cast<std::size_t>(size)));
   ERR_clear_error();
-  return modulus ? util::Sha1Hex(*modulus) : std::string();
+  return public_key ? util::Sha1Hex(*public_key) : std::string();
 }
 
 util::Err TlsError(const std::string& what) {

@@ -9,13 +9,15 @@ namespace {
 
 namespace records = uapi::records;
 
-// The id of the stored key whose modulus is exactly that of the installed certificate;
-// empty when there is none.
+// The id of the stored key of the installed certificate; empty when there is none. EC keys
+// have no modulus, so "no modulus" must never pair a certificate with some other key.
 std::string KeyIdOf(uapi::UserAPI& api, const records::Certificate& installed) {
+  const std::string public_key = installed.PublicKey();
+  if (public_key.empty()) return {};
   auto keys = api.ListSSLPrivateKeys(util::CancelToken{});
   if (!keys) return {};
   for (const records::PrivateKey& key : *keys) {
-    if (key.Modulus == installed.Modulus) return key.Id;
+    if (key.PublicKey() == public_key) return key.Id;
   }
   return {};
 }

@@ -3,6 +3,7 @@
 #include "adapters/control_panel/cpanel/panel.hpp"
 #include "adapters/control_panel/cpanel/path.hpp"
 #include "util/form_encoding.hpp"
+#include "util/logger.hpp"
 #include "util/text.hpp"
 
 namespace adapters::control_panel::cpanel {
@@ -58,12 +59,20 @@ util::Result<std::vector<std::string>> CPanel::ListUserDomains() {
   return (*api)->ListAllDomains(util::CancelToken{});
 }
 
+// cPanel cannot describe a parked domain (an alias) on its own
+// (https://api.docs.cpanel.net/openapi/cpanel/operation/single_domain_data/); the domain
+// listing gives it its website's root.
 util::Result<std::string> CPanel::DocumentRoot(const std::string& domain) {
   auto api = Transport();
   if (!api) return std::unexpected(api.error());
   auto host = (*api)->DomainInfo(util::CancelToken{}, domain);
-  if (!host) return std::unexpected(host.error());
-  return host->DocumentRoot;
+  if (host) return host->DocumentRoot;
+  auto listed = ListedDocumentRoot(**api, domain);
+  if (!listed) {
+    util::log::Debugf("No document root for {} in the domain listing: {}", domain, listed.error().text());
+    return std::unexpected(host.error());
+  }
+  return listed;
 }
 
 util::Status CPanel::ActivateCertificateForDomain(const std::string& domain,

@@ -55,14 +55,24 @@ TEST_F(ConnectedPanel, InspectMapsTheInstalledCertificate) {
   EXPECT_EQ((*info)->ModulusSha1, util::Sha1Hex("c0ffee"));
   EXPECT_EQ((*info)->ModulusSha1.size(), 40u);
 
+  // cPanel gives an EC key's compressed point instead of a modulus.
+  api().installed = records::CertificateDetails{.Certificate = {.EcdsaPublic = "02C0FFEE", .Id = "ec"}};
+  const auto ec = panel.InspectDomainCertificate("example.com");
+  ASSERT_TRUE(ec) << ec.error().text();
+  EXPECT_EQ((*ec)->ModulusSha1, util::Sha1Hex("02c0ffee"));
+
   api().installed = std::unexpected(Error("no certificate installed"));
   EXPECT_EQ(panel.InspectDomainCertificate("example.com").error().text(), "no certificate installed");
 }
 
-TEST_F(ConnectedPanel, CsrReusesTheStoredKeyWhoseModulusMatchesExactly) {
+TEST_F(ConnectedPanel, CsrReusesTheStoredKeyOfTheInstalledCertificate) {
   const records::CertificateDetails installed{.Certificate = {.Modulus = "aa11"}};
   const std::vector<records::PrivateKey> keys{
       {.Id = "other", .Modulus = "AA11"}, {.Id = "match", .Modulus = "aa11"}, {.Id = "later", .Modulus = "aa11"}};
+  const records::CertificateDetails ec_installed{.Certificate = {.EcdsaPublic = "02ab"}};
+  const std::vector<records::PrivateKey> ec_keys{{.Id = "rsa", .Modulus = "aa11"},
+                                                 {.EcdsaPublic = "03cd", .Id = "ec-other"},
+                                                 {.EcdsaPublic = "02AB", .Id = "ec-match"}};
   struct Case {
     const char* name;
     util::Result<records::CertificateDetails> installed;
@@ -75,6 +85,11 @@ TEST_F(ConnectedPanel, CsrReusesTheStoredKeyWhoseModulusMatchesExactly) {
       {"keys unlisted", installed, std::unexpected(Error("denied")), "generated"},
       {"no match", records::CertificateDetails{.Certificate = {.Modulus = "bb22"}}, keys, "generated"},
       {"match without id", installed, std::vector<records::PrivateKey>{{.Id = "", .Modulus = "aa11"}}, "generated"},
+      // An EC key has no modulus: its point identifies it, and "no modulus" pairs nothing.
+      {"EC point", ec_installed, ec_keys, "ec-match"},
+      {"EC without a point", records::CertificateDetails{}, ec_keys, "generated"},
+      {"EC, no stored key of it", ec_installed,
+       std::vector<records::PrivateKey>{{.EcdsaPublic = "03cd", .Id = "ec-other"}, {.Id = "no-key-text"}}, "generated"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +212,22 @@ TEST_F(ConnectedPanel, ValidationFileGoesStrictlyBelowTheDocumentRoot) {
       EXPECT_EQ(api().savedFiles[0].content, "tok");
     }
   }
+}
+
+// cPanel cannot describe a parked domain on its own; the domain listing names its website.
+TEST_F(ConnectedPanel, AParkedDomainTakesItsDocumentRootFromTheListing) {
+  api().virtualHost = std::unexpected(Error("cpanel returned zero status: [The domain is an alias.]"));
+  api().domainsData = records::DomainsInfo{.ParkedDomains = {"parked.example"},
+                                           .MainDomain = {.Domain = "main.example", .DocumentRoot = "/home/u/www"}};
+  const auto challenge = std::make_shared<core::models::ActivationChallenge>(
+      core::models::ActivationChallenge{.Method = "HTTP", .Label = "/.well-known/pki-validation/a.txt", .Code = "c"});
+  ASSERT_TRUE(panel.ActivateCertificateForDomain("parked.example", challenge));
+  ASSERT_EQ(api().savedFiles.size(), 1u);
+  EXPECT_EQ(api().savedFiles[0].targetDir, "/home/u/www/.well-known/pki-validation");
+
+  // A name the listing does not know keeps the per-domain answer's error.
+  EXPECT_EQ(panel.DocumentRoot("unknown.example").error().text(),
+            "cpanel returned zero status: [The domain is an alias.]");
 }
 
 TEST_F(ConnectedPanel, ValidationFailuresAreNamed) {

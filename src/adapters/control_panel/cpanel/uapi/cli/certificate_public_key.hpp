@@ -7,11 +7,9 @@
 
 namespace adapters::control_panel::cpanel::uapi::cli {
 
-// The RSA modulus of the first certificate in `pem`, as hexadecimal digits.
-util::Result<std::string> CertificateModulus(std::string_view pem);
-
-// Whether two moduli written as hexadecimal digits are the same number; letter case and
-// leading zeros do not count, and an empty modulus matches nothing.
-bool SameModulus(std::string_view a, std::string_view b);
+// The public key of the first certificate in `pem` as cPanel writes it, in lower-case
+// hexadecimal: the RSA modulus, or for an EC key the compressed point (cPanel's
+// "ecdsa_public").
+util::Result<std::string> CertificatePublicKey(std::string_view pem);
 
 }  // namespace adapters::control_panel::cpanel::uapi::cli

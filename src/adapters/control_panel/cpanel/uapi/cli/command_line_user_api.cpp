@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "adapters/control_panel/cpanel/uapi/cli/certificate_modulus.hpp"
+#include "adapters/control_panel/cpanel/uapi/cli/certificate_public_key.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/envelopes.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/token.hpp"
 
@@ -28,6 +28,7 @@ template <class T>
 util::Result<T> CommandLineUserAPI::Fetch(const util::CancelToken& ctx, const Call& call, bool check_payload) {
   records::UAPIResponse response;
   if (auto sent = Send(ctx, call, response); !sent) return std::unexpected(sent.error());
+  LogWarnings(call.Module + " " + call.Function, response.Result.Warnings);
   if (check_payload && response.Result.Data.empty()) return util::Fail("empty data received from UAPI");
   T payload{};
   if (auto got = response.GetData(payload); !got) return std::unexpected(got.error());
@@ -102,12 +103,12 @@ util::Status CommandLineUserAPI::StoresKeyOf(const util::CancelToken& ctx, const
                                              const std::string& certificate) {
   const std::string refused = fmt::format(
       "refusing to pass the private key for {} to uapi, whose arguments every local user can read: ", domain);
-  auto modulus = CertificateModulus(certificate);
-  if (!modulus) return util::FailWrap(refused, modulus.error());
+  auto public_key = CertificatePublicKey(certificate);
+  if (!public_key) return util::FailWrap(refused, public_key.error());
   auto keys = ListSSLPrivateKeys(ctx);
   if (!keys) return util::FailWrap(refused + "the panel's stored keys cannot be listed: ", keys.error());
   for (const records::PrivateKey& stored : *keys) {
-    if (SameModulus(stored.Modulus, *modulus)) return {};
+    if (records::SamePublicKey(stored.PublicKey(), *public_key)) return {};
   }
   return util::Fail(refused + "the panel stores no key matching the certificate");
 }
@@ -163,9 +164,8 @@ util::Result<records::ModifiedFileInfo> CommandLineUserAPI::SaveFileContent(cons
                                           kSharedEmptyDataError);
 }
 
-util::Result<std::vector<records::CertificateDetails>> CommandLineUserAPI::GetSSLCertificates(
-    const util::CancelToken& ctx) {
-  return Fetch<std::vector<records::CertificateDetails>>(ctx, calls::GetSSLCertificates(), kCheckPayload);
+util::Result<std::vector<records::Certificate>> CommandLineUserAPI::GetSSLCertificates(const util::CancelToken& ctx) {
+  return Fetch<std::vector<records::Certificate>>(ctx, calls::GetSSLCertificates(), kCheckPayload);
 }
 
 }  // namespace adapters::control_panel::cpanel::uapi::cli

@@ -56,7 +56,7 @@ class CommandLineUserAPI : public UserAPI {
                                                           const std::string& content,
                                                           const std::string& targetDir) override;
 
-  util::Result<std::vector<records::CertificateDetails>> GetSSLCertificates(const util::CancelToken& ctx);
+  util::Result<std::vector<records::Certificate>> GetSSLCertificates(const util::CancelToken& ctx);
 
  private:
   // Runs one tool and decodes and judges its output into `result`.
@@ -67,7 +67,7 @@ class CommandLineUserAPI : public UserAPI {
   // this transport's own text instead of the shared empty-data error.
   template <class T>
   util::Result<T> Fetch(const util::CancelToken& ctx, const Call& call, bool check_payload);
-  // No error when the panel stores a key whose modulus is that of `certificate`.
+  // No error when the panel stores the key of `certificate`.
   util::Status StoresKeyOf(const util::CancelToken& ctx, const std::string& domain, const std::string& certificate);
 
   const std::string apiV2Path;

@@ -1,6 +1,7 @@
 #include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 
 #include "util/sha1.hpp"
+#include "util/text.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::records {
 namespace {
@@ -8,43 +9,71 @@ namespace {
 // Whether a certificate object gives every member the agent reads from it.
 bool DescribesFully(const Json& certificate) {
   if (!certificate.is_object()) return false;
-  for (const char* name : {"id", "subject_text", "issuer_text", "not_before", "not_after", "modulus"}) {
+  const auto given = [&certificate](const char* name) {
     const Json* member = util::json::FindMember(certificate, name);
-    if (member == nullptr || member->is_null()) return false;
+    return member != nullptr && !member->is_null();
+  };
+  for (const char* name : {"id", "subject_text", "issuer_text", "not_before", "not_after"}) {
+    if (!given(name)) return false;
   }
-  return true;
+  return given("modulus") || given("ecdsa_public");
+}
+
+std::string_view WithoutLeadingZeros(std::string_view hex) {
+  const std::size_t first = hex.find_first_not_of('0');
+  return first == std::string_view::npos ? std::string_view{} : hex.substr(first);
+}
+
+std::string PublicKeyOf(const std::string& modulus, const std::optional<std::string>& ecdsa_public) {
+  if (!modulus.empty()) return modulus;
+  return util::ToLower(ecdsa_public.value_or(""));
 }
 
 }  // namespace
+
+bool SamePublicKey(std::string_view a, std::string_view b) {
+  const std::string_view left = WithoutLeadingZeros(a);
+  return !left.empty() && util::EqualsIgnoreCase(left, WithoutLeadingZeros(b));
+}
+
+std::string Certificate::PublicKey() const { return PublicKeyOf(Modulus, EcdsaPublic); }
+
+std::string PrivateKey::PublicKey() const { return PublicKeyOf(Modulus, EcdsaPublic); }
 
 util::Instant Certificate::GetNotAfterTime() const { return util::Instant::FromUnixLocal(NotAfter); }
 
 util::Instant Certificate::GetNotBeforeTime() const { return util::Instant::FromUnixLocal(NotBefore); }
 
-std::string Certificate::GetModulusSha1() const { return util::Sha1Hex(Modulus); }
+std::string Certificate::GetModulusSha1() const {
+  if (Modulus.empty() && EcdsaPublic) return util::Sha1Hex(util::ToLower(*EcdsaPublic));
+  return util::Sha1Hex(Modulus);
+}
 
+// What the agent acts on is read strictly; the rest in whatever type cPanel sends.
 util::Status Decode(const Json& value, Certificate& out) {
   return DecodeObject(value, "Certificate", out, [](Fields& f, Certificate& r) {
-    f.TextList("domains", r.Domains)
+    f.LooseTextList("domains", r.Domains)
+        .OptionalText("ecdsa_public", r.EcdsaPublic)
         .Text("id", r.Id)
-        .Int("is_self_signed", r.IsSelfSigned)
-        .Text("issuer.commonName", r.IssuerCommonName)
-        .Text("issuer.organizationName", r.IssuerOrgName)
+        .LooseInt("is_self_signed", r.IsSelfSigned)
+        .LooseText("issuer.commonName", r.IssuerCommonName)
+        .LooseText("issuer.organizationName", r.IssuerOrgName)
         .Text("issuer_text", r.IssuerText)
+        .LooseText("key_algorithm", r.KeyAlgorithm)
         .Text("modulus", r.Modulus)
-        .Int("modulus_length", r.ModulusLength)
+        .LooseInt("modulus_length", r.ModulusLength)
         .Int("not_after", r.NotAfter)
         .Int("not_before", r.NotBefore)
-        .Text("signature_algorithm", r.SignatureAlgorithm)
-        .Text("subject.commonName", r.SubjectCommonName)
+        .LooseText("signature_algorithm", r.SignatureAlgorithm)
+        .LooseText("subject.commonName", r.SubjectCommonName)
         .Text("subject_text", r.SubjectText)
-        .Text("validation_type", r.ValidationType);
+        .LooseText("validation_type", r.ValidationType);
   });
 }
 
 util::Status Decode(const Json& value, CertificateDetails& out) {
   return DecodeObject(value, "CertificateDetails", out, [](Fields& f, CertificateDetails& r) {
-    f.TextList("aliases", r.Aliases).Record("certificate", r.Certificate).Text("host", r.Host);
+    f.LooseTextList("aliases", r.Aliases).Record("certificate", r.Certificate).LooseText("host", r.Host);
   });
 }
 
@@ -80,44 +109,44 @@ util::Status Decode(const Json& value, PrivateKey& out) {
   return DecodeObject(value, "PrivateKey", out, [](Fields& f, PrivateKey& r) {
     f.OptionalText("ecdsa_curve_name", r.EcdsaCurveName)
         .OptionalText("ecdsa_public", r.EcdsaPublic)
-        .Text("friendly_name", r.FriendlyName)
+        .LooseText("friendly_name", r.FriendlyName)
         .Text("id", r.Id)
-        .Text("key_algorithm", r.KeyAlgorithm)
+        .LooseText("key_algorithm", r.KeyAlgorithm)
         .Text("modulus", r.Modulus)
-        .Int("modulus_length", r.ModulusLength)
-        .Text("text", r.Text);
+        .LooseInt("modulus_length", r.ModulusLength)
+        .LooseText("text", r.Text);
   });
 }
 
 util::Status Decode(const Json& value, CertificateRequest& out) {
   return DecodeObject(value, "CertificateRequest", out, [](Fields& f, CertificateRequest& r) {
-    f.Text("commonName", r.CommonName)
-        .TextList("domains", r.Domains)
+    f.LooseText("commonName", r.CommonName)
+        .LooseTextList("domains", r.Domains)
         .OptionalText("ecdsa_curve_name", r.EcdsaCurveName)
         .OptionalText("ecdsa_public", r.EcdsaPublic)
-        .Text("friendly_name", r.FriendlyName)
-        .Text("id", r.ID)
-        .Text("key_algorithm", r.KeyAlgorithm)
-        .Text("modulus", r.Modulus)
-        .Int("modulus_length", r.ModulusLength)
+        .LooseText("friendly_name", r.FriendlyName)
+        .LooseText("id", r.ID)
+        .LooseText("key_algorithm", r.KeyAlgorithm)
+        .LooseText("modulus", r.Modulus)
+        .LooseInt("modulus_length", r.ModulusLength)
         .Text("text", r.CertificateText);
   });
 }
 
 util::Status Decode(const Json& value, SSLInstallationResult& out) {
   return DecodeObject(value, "SSLInstallationResult", out, [](Fields& f, SSLInstallationResult& r) {
-    f.Text("action", r.Action)
+    f.LooseText("action", r.Action)
         .Text("cert_id", r.CertID)
-        .Text("domain", r.Domain)
-        .TextList("extra_certificate_domains", r.ExtraCertificateDomains)
-        .Text("html", r.HTML)
-        .Text("ip", r.IP)
-        .Text("key_id", r.KeyID)
-        .Text("message", r.Message)
-        .Text("statusmsg", r.StatusMessage)
-        .Text("user", r.User)
-        .TextList("warning_domains", r.WarningDomains)
-        .TextList("working_domains", r.WorkingDomains);
+        .LooseText("domain", r.Domain)
+        .LooseTextList("extra_certificate_domains", r.ExtraCertificateDomains)
+        .LooseText("html", r.HTML)
+        .LooseText("ip", r.IP)
+        .LooseText("key_id", r.KeyID)
+        .LooseText("message", r.Message)
+        .LooseText("statusmsg", r.StatusMessage)
+        .LooseText("user", r.User)
+        .LooseTextList("warning_domains", r.WarningDomains)
+        .LooseTextList("working_domains", r.WorkingDomains);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "adapters/control_panel/cpanel/uapi/records/decode.hpp"
@@ -10,14 +11,23 @@
 
 namespace adapters::control_panel::cpanel::uapi::records {
 
-// A certificate as cPanel describes it; the dates are whole seconds since the epoch.
+// Whether two public keys as cPanel writes them (an RSA modulus or a compressed EC point, in
+// hexadecimal) are the same key: letter case and leading zeros do not count, and an empty
+// key matches nothing.
+bool SamePublicKey(std::string_view a, std::string_view b);
+
+// A certificate as cPanel describes it; the dates are whole seconds since the epoch. The
+// modulus is null and the compressed EC point given instead where the key is no RSA key
+// (https://api.docs.cpanel.net/openapi/cpanel/operation/installed_host/).
 struct Certificate {
   std::vector<std::string> Domains{};
+  std::optional<std::string> EcdsaPublic{};
   std::string Id{};
   std::int64_t IsSelfSigned = 0;
   std::string IssuerCommonName{};
   std::string IssuerOrgName{};
   std::string IssuerText{};
+  std::string KeyAlgorithm{};
   std::string Modulus{};
   std::int64_t ModulusLength = 0;
   std::int64_t NotAfter = 0;
@@ -30,7 +40,10 @@ struct Certificate {
   // In the host's local zone; 0 is the epoch itself, not "unset".
   util::Instant GetNotAfterTime() const;
   util::Instant GetNotBeforeTime() const;
-  // Identifies the public key: SHA-1 of the modulus text exactly as received.
+  // The RSA modulus, else the EC point; empty when cPanel gave neither.
+  std::string PublicKey() const;
+  // Identifies the public key: SHA-1 of the modulus text exactly as received; for an EC key,
+  // which has no modulus, SHA-1 of its compressed point in lower-case hexadecimal.
   std::string GetModulusSha1() const;
 };
 
@@ -74,6 +87,9 @@ struct PrivateKey {
   std::string Modulus{};
   std::int64_t ModulusLength = 0;
   std::string Text{};
+
+  // The RSA modulus, else the EC point; empty when cPanel gave neither.
+  std::string PublicKey() const;
 };
 
 struct CertificateRequest {

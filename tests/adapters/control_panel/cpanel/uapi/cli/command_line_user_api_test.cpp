@@ -1,5 +1,6 @@
 #include "adapters/control_panel/cpanel/uapi/cli/command_line_user_api.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -155,8 +156,8 @@ TEST_F(CommandLineUserAPITest, ToolFailuresAndEnvelopeFailures) {
       {"trailing text", Uapi(R"({"status":1,"data":[]})") + " more", "", 0, "failed to parse UAPI response: "},
       {"status 0 with two errors", Uapi(R"({"status":0,"errors":["A","B"]})"), "", 0, "UAPI command failed: [A B]"},
       {"status 0 without errors", Uapi(R"({"status":0})"), "", 0, "UAPI command failed: []"},
-      {"warnings array", Uapi(R"({"status":1,"data":[],"warnings":["w"]})"), "", 0,
-       "failed to parse UAPI response: json: cannot unmarshal array"},
+      {"warnings object", Uapi(R"({"status":1,"data":[],"warnings":{"w":1}})"), "", 0,
+       "failed to parse UAPI response: json: cannot unmarshal object"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,14 +178,17 @@ TEST_F(CommandLineUserAPITest, ToolFailuresAndEnvelopeFailures) {
   EXPECT_FALSE(missing.Alive());
 }
 
-TEST_F(CommandLineUserAPITest, WarningOnStandardErrorDoesNotFailTheCall) {
-  Reply("SSL.list_certs", Uapi(R"({"status":1,"data":[{"host":"a.example","certificate":{"id":"c1"}}]})"),
+TEST_F(CommandLineUserAPITest, WarningsOnStandardErrorOrInTheEnvelopeDoNotFailTheCall) {
+  Reply("SSL.list_certs",
+        Uapi(R"({"status":1,"data":[{"id":"c1","domains":["a.example"],"modulus":null}],"warnings":["w1","w2"]})"),
         "deprecated option");
   auto certs = api_.GetSSLCertificates(never_);
   ASSERT_TRUE(certs) << certs.error().text();
   ASSERT_EQ(certs->size(), 1u);
-  EXPECT_EQ(certs->at(0).Certificate.Id, "c1");
+  EXPECT_EQ(certs->at(0).Id, "c1");
   EXPECT_NE(Log().find("level=warning msg=\"API command stderr: deprecated option\""), std::string::npos);
+  EXPECT_NE(Log().find("level=warning msg=\"cPanel SSL list_certs succeeded with warnings: [w1 w2]\""),
+            std::string::npos);
   EXPECT_TRUE(api_.Alive());
 }
 
@@ -225,14 +229,15 @@ TEST_F(CommandLineUserAPITest, DecodesPayloads) {
   Reply(
       "Cron.listcron",
       Cpapi2(
-          R"({"event":{"result":1},"data":[{"minute":"30","hour":"*","day":"*","month":"*","weekday":"*","linekey":4,"command":"c"}]})"));
+          R"({"event":{"result":1},"data":[{"minute":"30","hour":"*","day":"*","month":"*","weekday":"*","linekey":"c5e242023f60e1bd37110687338e9e8d","count":4,"command":"c"}]})"));
   Reply("DomainInfo.single_domain_data", Uapi(R"({"status":1,"data":{"documentroot":["not text"]}})"));
 
   EXPECT_EQ(*api_.ListAllDomains(never_), (Args{"m", "a", "p", "s"}));
   auto jobs = api_.ListJobs(never_);
   ASSERT_TRUE(jobs) << jobs.error().text();
   ASSERT_EQ(jobs->size(), 1u);
-  EXPECT_EQ(jobs->at(0).LineKey, 4);
+  EXPECT_EQ(jobs->at(0).LineKey, "c5e242023f60e1bd37110687338e9e8d");
+  EXPECT_EQ(jobs->at(0).Line, 4);
   EXPECT_EQ(jobs->at(0).String(), "30 * * * * c");
   auto host = api_.DomainInfo(never_, "a.example");
   ASSERT_FALSE(host);
@@ -397,6 +402,39 @@ TEST_F(CommandLineUserAPITest, InstallNeverPutsTheKeyOnTheCommandLine) {
     for (const std::string& arg : CallArgs(n)) EXPECT_EQ(arg.find("PRIVATE"), std::string::npos) << arg;
   }
   EXPECT_EQ(Log().find("PRIVATE"), std::string::npos);
+}
+
+// An EC key pair, with the public point compressed as cPanel writes it ("ecdsa_public").
+KeyPair MakeEcKeyPair(const testing_support::TempDir& dir) {
+  auto made = util::RunProcess({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                "-nodes", "-days", "1", "-subj", "/CN=a.example", "-keyout", dir / "key.pem", "-out",
+                                dir / "cert.pem"});
+  EXPECT_TRUE(made && made->ExitCode == 0);
+  auto point = util::RunProcess({"openssl", "ec", "-in", dir / "key.pem", "-pubout", "-conv_form", "compressed",
+                                 "-outform", "DER", "-out", dir / "pub.der"});
+  EXPECT_TRUE(point && point->ExitCode == 0);
+  const std::string der = ReadFile(dir / "pub.der");
+  std::string hex;
+  for (std::size_t i = der.size() - 33; i < der.size(); ++i)
+    hex += fmt::format("{:02X}", static_cast<unsigned char>(der[i]));
+  return {ReadFile(dir / "cert.pem"), ReadFile(dir / "key.pem"), hex};
+}
+
+TEST_F(CommandLineUserAPITest, AnEcdsaCertificateFindsItsStoredKeyByItsPoint) {
+  testing_support::TempDir pair_dir;
+  const KeyPair pair = MakeEcKeyPair(pair_dir);
+  Reply("SSL.install_ssl", Uapi(R"({"status":1,"data":{"cert_id":"c9"}})"));
+  const std::string other = R"({"id":"ec-other","modulus":null,"ecdsa_public":"02aaaa"})";
+  Reply("SSL.list_keys", Uapi(R"({"status":1,"data":[{"id":"rsa","modulus":"c0ffee","ecdsa_public":null},)" + other +
+                              R"(,{"id":"k1","modulus":null,"ecdsa_public":")" + pair.modulus + R"("}]})"));
+  auto installed = api_.InstallSSLOnDomain(never_, "a.example", pair.cert, pair.key, "CHAIN");
+  ASSERT_TRUE(installed) << installed.error().text();
+  EXPECT_EQ(installed->CertID, "c9");
+
+  Reply("SSL.list_keys", Uapi(R"({"status":1,"data":[)" + other + R"(,{"id":"no-point","modulus":null}]})"));
+  auto refused = api_.InstallSSLOnDomain(never_, "a.example", pair.cert, pair.key, "CHAIN");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().text().find("the panel stores no key matching the certificate"), std::string::npos);
 }
 
 TEST_F(CommandLineUserAPITest, LogNeverHoldsKeysOrTokens) {
