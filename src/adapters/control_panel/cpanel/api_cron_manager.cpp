@@ -10,6 +10,12 @@ namespace {
 
 using uapi::records::CronJob;
 
+util::Result<std::vector<CronJob>> ListNumbered(uapi::UserAPI& api) {
+  auto jobs = api.ListJobs(util::CancelToken{});
+  if (jobs) uapi::records::NumberJobs(*jobs);
+  return jobs;
+}
+
 std::vector<CronJob> JobsRunning(const std::vector<CronJob>& jobs, const std::string& command) {
   std::vector<CronJob> matching;
   std::copy_if(jobs.begin(), jobs.end(), std::back_inserter(matching),
@@ -31,7 +37,7 @@ util::Result<std::vector<std::string>> CronManager::ListJobs() {
 util::Status CronManager::AddJob(const std::string& schedule, const std::string& command) {
   auto wanted = uapi::records::NewJob(schedule, command);
   if (!wanted) return std::unexpected(wanted.error());
-  auto jobs = api->ListJobs(util::CancelToken{});
+  auto jobs = ListNumbered(*api);
   if (!jobs) return std::unexpected(jobs.error());
   auto matching = JobsRunning(*jobs, command);
   const auto same = std::find_if(matching.begin(), matching.end(),
@@ -46,7 +52,7 @@ util::Status CronManager::AddJob(const std::string& schedule, const std::string&
 }
 
 util::Status CronManager::RemoveJob(const std::string& command) {
-  auto jobs = api->ListJobs(util::CancelToken{});
+  auto jobs = ListNumbered(*api);
   if (!jobs) return std::unexpected(jobs.error());
   auto matching = JobsRunning(*jobs, command);
   if (matching.empty()) {
@@ -56,10 +62,9 @@ util::Status CronManager::RemoveJob(const std::string& command) {
   return removeJobs(std::move(matching));
 }
 
-// The line key is the line's number, and removing a line renumbers the ones after it, so the
-// jobs go from the last line up.
+// Removing a line renumbers the ones after it, so the jobs go from the last line up.
 util::Status CronManager::removeJobs(std::vector<CronJob> jobs) {
-  std::sort(jobs.begin(), jobs.end(), [](const CronJob& a, const CronJob& b) { return a.LineKey > b.LineKey; });
+  std::sort(jobs.begin(), jobs.end(), [](const CronJob& a, const CronJob& b) { return a.Line > b.Line; });
   for (const CronJob& job : jobs) {
     if (auto removed = api->RemoveJob(util::CancelToken{}, job); !removed) return removed;
   }

@@ -5,6 +5,7 @@
 
 #include "fakes/fake_user_api.hpp"
 #include "support/log_capture.hpp"
+#include "util/sha1.hpp"
 
 namespace adapters::control_panel::cpanel {
 namespace {
@@ -17,7 +18,14 @@ namespace records = uapi::records;
 constexpr const char* kAgent = "/home/u/bin/keelcert-agent cron";
 
 records::CronJob Job(std::int64_t line, const std::string& command) {
-  return {.Minute = "30", .Hour = "*", .Day = "*", .Month = "*", .Weekday = "*", .LineKey = line, .Command = command};
+  return {.Minute = "30",
+          .Hour = "*",
+          .Day = "*",
+          .Month = "*",
+          .Weekday = "*",
+          .LineKey = "c5e242023f60e1bd37110687338e9e8" + std::to_string(line),
+          .Line = line,
+          .Command = command};
 }
 
 class ApiCronManagerTest : public ::testing::Test {
@@ -33,7 +41,7 @@ TEST_F(ApiCronManagerTest, ListsJobsAsCrontabLines) {
                                              .Day = "1",
                                              .Month = "*/2",
                                              .Weekday = "mon",
-                                             .LineKey = 2,
+                                             .LineKey = "2",
                                              .Command = "backup --all"}};
   EXPECT_THAT(*manager.ListJobs(),
               ElementsAre("30 * * * * /home/u/bin/keelcert-agent cron", "0 3 1 */2 mon backup --all"));
@@ -42,11 +50,13 @@ TEST_F(ApiCronManagerTest, ListsJobsAsCrontabLines) {
   EXPECT_EQ(manager.ListJobs().error().text(), "listcron failed");
 }
 
-// A crontab as cPanel keeps it: a job's line key is its line number, and removing a line
-// renumbers the lines after it.
+// A crontab as cPanel keeps it: a job's line key is a hash, removal names the job's number in
+// the listing, and removing a line renumbers the lines after it. Without `counted`, the listing
+// leaves the numbers out.
 class NumberedCrontab : public fakes::FakeUserAPI {
  public:
   std::vector<std::string> lines;
+  bool counted = true;
 
   util::Result<std::vector<records::CronJob>> ListJobs(const util::CancelToken&) override {
     std::vector<records::CronJob> listed;
@@ -57,7 +67,8 @@ class NumberedCrontab : public fakes::FakeUserAPI {
                         .Day = "*",
                         .Month = "*",
                         .Weekday = "*",
-                        .LineKey = static_cast<std::int64_t>(i + 1),
+                        .LineKey = util::Sha1Hex(lines[i]).substr(0, 32),
+                        .Line = counted ? static_cast<std::int64_t>(i + 1) : 0,
                         .Command = lines[i].substr(space + 2)});
     }
     return listed;
@@ -67,8 +78,8 @@ class NumberedCrontab : public fakes::FakeUserAPI {
     return {};
   }
   util::Status RemoveJob(const util::CancelToken&, const records::CronJob& job) override {
-    if (job.LineKey < 1 || job.LineKey > static_cast<std::int64_t>(lines.size())) return util::Fail("no such line");
-    lines.erase(lines.begin() + (job.LineKey - 1));
+    if (job.Line < 1 || job.Line > static_cast<std::int64_t>(lines.size())) return util::Fail("no such line");
+    lines.erase(lines.begin() + (job.Line - 1));
     return {};
   }
 };
@@ -90,25 +101,32 @@ TEST(ApiCronManager, AddingKeepsExactlyOneJobPerCommand) {
        {"30 * * * * /home/u/bin/keelcert-agent cron", "0 * * * * backup",
         "0 * * * * /opt/home/u/bin/keelcert-agent cron"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto table = std::make_shared<NumberedCrontab>();
-    table->lines = c.before;
-    CronManager manager{table};
-    ASSERT_TRUE(manager.AddJob("30 * * * *", kAgent));
-    EXPECT_EQ(table->lines, c.after);
-    ASSERT_TRUE(manager.AddJob("30 * * * *", kAgent));
-    EXPECT_EQ(table->lines, c.after) << "a second add changes nothing";
+  for (const bool counted : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (counted ? "" : ", listed without numbers"));
+      auto table = std::make_shared<NumberedCrontab>();
+      table->lines = c.before;
+      table->counted = counted;
+      CronManager manager{table};
+      ASSERT_TRUE(manager.AddJob("30 * * * *", kAgent));
+      EXPECT_EQ(table->lines, c.after);
+      ASSERT_TRUE(manager.AddJob("30 * * * *", kAgent));
+      EXPECT_EQ(table->lines, c.after) << "a second add changes nothing";
+    }
   }
 }
 
 TEST(ApiCronManager, RemovingTakesEveryJobOfTheCommandAndNothingElse) {
-  auto table = std::make_shared<NumberedCrontab>();
-  table->lines = {"30 * * * * /home/u/bin/keelcert-agent cron", "0 * * * * backup",
-                  "30 * * * * /home/u/bin/keelcert-agent cron", "30 * * * * /home/u/bin/keelcert-agent cron",
-                  "30 * * * * /home/u/bin/keelcert-agent cron --other"};
-  ASSERT_TRUE(CronManager{table}.RemoveJob(kAgent));
-  EXPECT_THAT(table->lines, ElementsAre("0 * * * * backup", "30 * * * * /home/u/bin/keelcert-agent cron --other"));
+  for (const bool counted : {true, false}) {
+    SCOPED_TRACE(counted ? "numbered" : "listed without numbers");
+    auto table = std::make_shared<NumberedCrontab>();
+    table->counted = counted;
+    table->lines = {"30 * * * * /home/u/bin/keelcert-agent cron", "0 * * * * backup",
+                    "30 * * * * /home/u/bin/keelcert-agent cron", "30 * * * * /home/u/bin/keelcert-agent cron",
+                    "30 * * * * /home/u/bin/keelcert-agent cron --other"};
+    ASSERT_TRUE(CronManager{table}.RemoveJob(kAgent));
+    EXPECT_THAT(table->lines, ElementsAre("0 * * * * backup", "30 * * * * /home/u/bin/keelcert-agent cron --other"));
+  }
 }
 
 TEST_F(ApiCronManagerTest, FailuresOfTheTransportAndBadExpressionsComeBackUnchanged) {
@@ -123,7 +141,7 @@ TEST_F(ApiCronManagerTest, FailuresOfTheTransportAndBadExpressionsComeBackUnchan
   api->jobs = std::vector<records::CronJob>{Job(3, "/usr/bin/other-keelcert-agent cron"), Job(5, kAgent)};
   api->removeJobResult = std::unexpected(util::Err::Make("remove_line failed"));
   EXPECT_EQ(manager.RemoveJob(kAgent).error().text(), "remove_line failed");
-  EXPECT_EQ(api->removedJobs.back().LineKey, 5);
+  EXPECT_EQ(api->removedJobs.back().Line, 5);
 
   api->jobs = std::unexpected(util::Err::Make("listcron failed"));
   EXPECT_EQ(manager.AddJob("30 * * * *", kAgent).error().text(), "listcron failed");

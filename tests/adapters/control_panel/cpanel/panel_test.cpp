@@ -100,8 +100,13 @@ TEST_F(CPanelTest, RegisterFailsWithTheTokenErrorWhenTheToolsDoNotAnswerEither) 
 }
 
 TEST_F(CPanelTest, CronJobsGoThroughTheApiWhenItCanListThem) {
-  factory->cli->jobs = std::vector<uapi::records::CronJob>{
-      {.Minute = "30", .Hour = "*", .Day = "*", .Month = "*", .Weekday = "*", .LineKey = 1, .Command = "/a cron"}};
+  factory->cli->jobs = std::vector<uapi::records::CronJob>{{.Minute = "30",
+                                                            .Hour = "*",
+                                                            .Day = "*",
+                                                            .Month = "*",
+                                                            .Weekday = "*",
+                                                            .LineKey = "c5e242023f60e1bd37110687338e9e8d",
+                                                            .Command = "/a cron"}};
   crontab.SetTable("0 0 * * * from-crontab\n");
   ASSERT_TRUE(panel.Connect(""));
   EXPECT_THAT(*panel.ListJobs(), ElementsAre("30 * * * * /a cron"));

@@ -1,7 +1,11 @@
 #include "adapters/control_panel/cpanel/uapi/calls.hpp"
 
+#include <fmt/format.h>
+
 #include "util/form_encoding.hpp"
+#include "util/format_value.hpp"
 #include "util/fs.hpp"
+#include "util/logger.hpp"
 #include "util/text.hpp"
 
 namespace adapters::control_panel::cpanel::uapi {
@@ -39,6 +43,11 @@ bool RepliesWithSecret(std::string_view module, std::string_view function) {
          (util::EqualsIgnoreCase(module, "Tokens") && util::EqualsIgnoreCase(function, "create_full_access"));
 }
 
+void LogWarnings(std::string_view call, const std::vector<std::string>& warnings) {
+  if (warnings.empty()) return;
+  util::log::Warning(fmt::format("cPanel {} succeeded with warnings: {}", call, util::FormatList(warnings)));
+}
+
 namespace calls {
 
 Call AddJob(const records::CronJob& cron, Transport transport) {
@@ -49,7 +58,7 @@ Call AddJob(const records::CronJob& cron, Transport transport) {
 
 Call ListJobs() { return Cron("listcron"); }
 
-Call RemoveJob(const records::CronJob& cron) { return Cron("remove_line", {"line=" + std::to_string(cron.LineKey)}); }
+Call RemoveJob(const records::CronJob& cron) { return Cron("remove_line", {"line=" + std::to_string(cron.Line)}); }
 
 Call ListAllDomains() { return Uapi("DomainInfo", "list_domains"); }
 
@@ -85,7 +94,8 @@ Call GenerateCertificateSigningRequest(const std::vector<std::string>& domains, 
 
 Call GeneratePrivateKey() { return Uapi("SSL", "generate_key"); }
 
-Call GetUserInformation() { return Uapi("User", "get_user_information"); }
+// https://api.docs.cpanel.net/openapi/cpanel/operation/Variables-get_user_information/
+Call GetUserInformation() { return Uapi("Variables", "get_user_information"); }
 
 Call InstallSSLWithStoredKey(const std::string& domain, const std::string& certificate, const std::string& chain) {
   return Uapi("SSL", "install_ssl", {Param("domain", domain), Param("cert", certificate), Param("cabundle", chain)});
@@ -100,6 +110,7 @@ Call InstallSSLOnDomain(const std::string& domain, const std::string& certificat
 
 Call ListSSLPrivateKeys() { return Uapi("SSL", "list_keys"); }
 
+// Flat certificate records (https://api.docs.cpanel.net/openapi/cpanel/operation/list_certs/).
 Call GetSSLCertificates() { return Uapi("SSL", "list_certs"); }
 
 Call ListInstalledHosts() { return Uapi("SSL", "installed_hosts"); }

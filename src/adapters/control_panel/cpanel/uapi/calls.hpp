@@ -34,6 +34,10 @@ inline constexpr std::string_view kHiddenJsonError = "malformed JSON (details hi
 // Calls whose reply carries a private key or a token.
 bool RepliesWithSecret(std::string_view module, std::string_view function);
 
+// A call that succeeded with warnings did its work; the warnings only go to the log. `call`
+// names it as "Module function".
+void LogWarnings(std::string_view call, const std::vector<std::string>& warnings);
+
 namespace calls {
 
 Call AddJob(const records::CronJob& cron, Transport transport);

@@ -52,7 +52,8 @@ TEST(Calls, CronCallsGoThroughCpapi2) {
   ExpectCall(calls::AddJob(job, Transport::Web), kCPAPI2, "Cron", "add_line",
              {"minute=30&hour=%2A&day=%2A&month=%2A&weekday=%2A&command=%2Fopt%2Ftool+cron"});
   ExpectCall(calls::RemoveJob(job), kCPAPI2, "Cron", "remove_line", {"line=0"});
-  job.LineKey = 12;
+  job.LineKey = "c5e242023f60e1bd37110687338e9e8d";
+  job.Line = 12;
   ExpectCall(calls::RemoveJob(job), kCPAPI2, "Cron", "remove_line", {"line=12"});
   ExpectCall(calls::ListJobs(), kCPAPI2, "Cron", "listcron", {});
 }
@@ -60,7 +61,7 @@ TEST(Calls, CronCallsGoThroughCpapi2) {
 TEST(Calls, FixedCallsAndSecretReplies) {
   ExpectCall(calls::ListAllDomains(), kUAPI, "DomainInfo", "list_domains", {});
   ExpectCall(calls::GeneratePrivateKey(), kUAPI, "SSL", "generate_key", {});
-  ExpectCall(calls::GetUserInformation(), kUAPI, "User", "get_user_information", {});
+  ExpectCall(calls::GetUserInformation(), kUAPI, "Variables", "get_user_information", {});
   ExpectCall(calls::ListSSLPrivateKeys(), kUAPI, "SSL", "list_keys", {});
   ExpectCall(calls::GetSSLCertificates(), kUAPI, "SSL", "list_certs", {});
   ExpectCall(calls::RevokeApiToken(), kUAPI, "Tokens", "revoke", {"name=keelcert-agent"});

@@ -38,9 +38,16 @@ util::Status Decode(const Json& value, CronJob& out) {
         .Text("day", r.Day)
         .Text("month", r.Month)
         .Text("weekday", r.Weekday)
-        .Int("linekey", r.LineKey)
+        .LooseText("linekey", r.LineKey)
+        .LooseInt("count", r.Line)
         .Text("command", r.Command);
   });
+}
+
+void NumberJobs(std::vector<CronJob>& jobs) {
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].Line == 0) jobs[i].Line = static_cast<std::int64_t>(i + 1);
+  }
 }
 
 }  // namespace adapters::control_panel::cpanel::uapi::records

@@ -16,8 +16,13 @@ struct CronJob {
   std::string Day{};
   std::string Month{};
   std::string Weekday{};
-  // cPanel's number of the line, needed to remove it.
-  std::int64_t LineKey = 0;
+  // cPanel's identifier of the line: a hash of the edit page's example
+  // (https://api.docs.cpanel.net/cpanel-api-2/cpanel-api-2-modules-cron/cpanel-api-2-functions-cron-edit_line),
+  // a number in the older add_line example. Not used to remove the line.
+  std::string LineKey{};
+  // The job's number in the listing (its "count"), which removal names as "line=N"
+  // (https://api.docs.cpanel.net/cpanel-api-2/cpanel-api-2-modules-cron/cpanel-api-2-functions-cron-remove_line).
+  std::int64_t Line = 0;
   std::string Command{};
 
   // The job as the six form-encoded name=value arguments of the line-adding call.
@@ -30,5 +35,8 @@ struct CronJob {
 util::Result<CronJob> NewJob(std::string_view expression, std::string command);
 
 util::Status Decode(const Json& value, CronJob& out);
+
+// Jobs listed without a number take their place in the listing, counted from 1.
+void NumberJobs(std::vector<CronJob>& jobs);
 
 }  // namespace adapters::control_panel::cpanel::uapi::records

@@ -9,20 +9,24 @@ std::vector<std::string> DomainDataList::AllDomains() const {
   return all;
 }
 
+// Only the document root is acted on. cPanel's schema types the flags (hascgi, port, ...) as
+// integers while every documented example sends them as text, and leaves ipv6 out
+// (https://api.docs.cpanel.net/openapi/cpanel/operation/single_domain_data/): the rest is
+// read whatever its type.
 util::Status Decode(const Json& value, VirtualHost& out) {
   return DecodeObject(value, "VirtualHost", out, [](Fields& f, VirtualHost& r) {
     f.Text("documentroot", r.DocumentRoot)
-        .Text("domain", r.Domain)
-        .Text("hascgi", r.HasCGI)
-        .Text("homedir", r.HomeDir)
-        .Text("ip", r.IP)
+        .LooseText("domain", r.Domain)
+        .LooseText("hascgi", r.HasCGI)
+        .LooseText("homedir", r.HomeDir)
+        .LooseText("ip", r.IP)
         .OptionalText("ipv6", r.IPv6)
-        .Text("owner", r.Owner)
-        .Text("serveralias", r.ServerAlias)
-        .Text("servername", r.ServerName)
-        .Text("status", r.Status)
-        .Text("type", r.Type)
-        .Text("user", r.User);
+        .LooseText("owner", r.Owner)
+        .LooseText("serveralias", r.ServerAlias)
+        .LooseText("servername", r.ServerName)
+        .LooseText("status", r.Status)
+        .LooseText("type", r.Type)
+        .LooseText("user", r.User);
   });
 }
 
@@ -41,12 +45,43 @@ util::Status Decode(const Json& value, DomainDataList& out) {
   });
 }
 
+namespace {
+
+// The documented example gives the main domain as one object, the schema as a list of them
+// (https://api.docs.cpanel.net/openapi/cpanel/operation/domains_data/): the first one counts.
+util::Status DecodeMainDomain(const Json& value, DomainInfo& out) {
+  if (value.is_array()) return value.empty() ? util::Status{} : Decode(value.front(), out);
+  return Decode(value, out);
+}
+
+// Parked domains are names in the documented example and objects in the schema.
+util::Status DecodeParkedDomains(const Json& value, std::vector<std::string>& out) {
+  if (value.is_null()) return {};
+  if (!value.is_array()) return std::unexpected(util::json::TypeMismatch(value, "parked_domains", "array"));
+  std::vector<std::string> names;
+  for (const Json& item : value) {
+    if (item.is_object()) {
+      DomainInfo parked;
+      if (auto decoded = Decode(item, parked); !decoded) return decoded;
+      names.push_back(std::move(parked.Domain));
+    } else if (item.is_string()) {
+      names.push_back(item.get<std::string>());
+    } else {
+      return std::unexpected(util::json::TypeMismatch(item, "parked_domains", "string"));
+    }
+  }
+  out = std::move(names);
+  return {};
+}
+
+}  // namespace
+
 util::Status Decode(const Json& value, DomainsInfo& out) {
   return DecodeObject(value, "DomainsInfo", out, [](Fields& f, DomainsInfo& r) {
     f.Record("addon_domains", r.AddonDomains)
         .Record("sub_domains", r.SubDomains)
-        .TextList("parked_domains", r.ParkedDomains)
-        .Record("main_domain", r.MainDomain);
+        .Member("parked_domains", [&r](const Json& parked) { return DecodeParkedDomains(parked, r.ParkedDomains); })
+        .Member("main_domain", [&r](const Json& main) { return DecodeMainDomain(main, r.MainDomain); });
   });
 }
 

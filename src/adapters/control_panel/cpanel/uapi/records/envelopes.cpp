@@ -13,10 +13,10 @@ std::string RawMember(const util::json::RawMembers& members, std::string_view na
 // `text` is the JSON text of the object `value` was parsed from.
 util::Status FillV3(std::string_view text, const Json& value, APIV3Result& out) {
   return DecodeObject(value, "APIV3Result", out, [&](Fields& f, APIV3Result& r) {
-    f.TextList("messages", r.Messages)
+    f.TextOrList("messages", r.Messages)
         .Int("status", r.Status)
-        .TextList("errors", r.Errors)
-        .OptionalText("warnings", r.Warnings);
+        .TextOrList("errors", r.Errors)
+        .TextOrList("warnings", r.Warnings);
     const util::json::RawMembers members(text);
     r.Metadata = RawMember(members, "metadata");
     r.Data = RawMember(members, "data");

@@ -33,7 +33,10 @@ util::Status DecodePayload(const std::string& raw, T& target) {
 }
 
 // The UAPI result object. Raw members hold the member's JSON text byte for byte: empty
-// when the member is missing, "null" when it is JSON null.
+// when the member is missing, "null" when it is JSON null. cPanel documents `errors`,
+// `messages` and `warnings` as a list of texts or null; a single text is taken as a list of
+// one. A reply with status 1 may carry warnings and is still a success
+// (https://api.docs.cpanel.net/cpanel/introduction/).
 class APIV3Result : public Result {
  public:
   std::vector<std::string> Messages{};
@@ -41,7 +44,7 @@ class APIV3Result : public Result {
   std::string Metadata{};
   std::vector<std::string> Errors{};
   std::string Data{};
-  std::optional<std::string> Warnings{};
+  std::vector<std::string> Warnings{};
 
   std::optional<util::Err> Error() const override;
   bool Success() const override { return Status == 1; }

@@ -4,7 +4,7 @@ namespace adapters::control_panel::cpanel::uapi::records {
 
 util::Status Decode(const Json& value, ModifiedFileInfo& out) {
   return DecodeObject(value, "ModifiedFileInfo", out, [](Fields& f, ModifiedFileInfo& r) {
-    f.Text("from_charset", r.FromCharset).Text("path", r.Path).Text("to_charset", r.ToCharset);
+    f.LooseText("from_charset", r.FromCharset).LooseText("path", r.Path).LooseText("to_charset", r.ToCharset);
   });
 }
 

@@ -4,7 +4,7 @@ namespace adapters::control_panel::cpanel::uapi::records {
 
 util::Status Decode(const Json& value, TokenCreateFullAccessResult& out) {
   return DecodeObject(value, "TokenCreateFullAccessResult", out, [](Fields& f, TokenCreateFullAccessResult& r) {
-    f.Text("token", r.Token).Int("create_time", r.CreatedTime);
+    f.Text("token", r.Token).LooseInt("create_time", r.CreatedTime);
   });
 }
 

@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "adapters/control_panel/cpanel/uapi/web/listener_owner.hpp"
 #include "adapters/control_panel/cpanel/uapi/web/user_web_api.hpp"
 #include "util/format_value.hpp"
@@ -25,6 +27,16 @@ class EnvelopeTarget : public core::ports::JsonTarget {
   Result& envelope_;
   bool secret_reply_;
 };
+
+// "Module function" of a UAPI URL; the query, which may hold a key, is left out.
+std::string CallOf(std::string_view url) {
+  constexpr std::string_view kExecute = "/execute/";
+  url = url.substr(0, url.find('?'));
+  const std::size_t path = url.find(kExecute);
+  std::string call(path == std::string_view::npos ? url : url.substr(path + kExecute.size()));
+  std::replace(call.begin(), call.end(), '/', ' ');
+  return call;
+}
 
 util::Status Deliver(const std::string& payload, const PayloadSink& result) {
   if (!result) return {};
@@ -80,6 +92,7 @@ util::Status UserWebAPI::uapiRequest(const std::string& method, const std::strin
     for (const std::string& error : envelope.Errors) errors.push_back(util::TrimUnicodeSpace(error));
     return util::Fail("cpanel returned zero status: " + util::FormatList(errors));
   }
+  LogWarnings(CallOf(url), envelope.Warnings);
   return Deliver(envelope.Data, result);
 }
 

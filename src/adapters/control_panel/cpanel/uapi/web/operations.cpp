@@ -116,8 +116,8 @@ util::Result<records::ModifiedFileInfo> UserWebAPI::SaveFileContent(const util::
   return Fetch<records::ModifiedFileInfo>(calls::SaveFileContent(filename, content, targetDir));
 }
 
-util::Result<std::vector<records::CertificateDetails>> UserWebAPI::GetSSLCertificates(const util::CancelToken&) {
-  return Fetch<std::vector<records::CertificateDetails>>(calls::GetSSLCertificates());
+util::Result<std::vector<records::Certificate>> UserWebAPI::GetSSLCertificates(const util::CancelToken&) {
+  return Fetch<std::vector<records::Certificate>>(calls::GetSSLCertificates());
 }
 
 }  // namespace adapters::control_panel::cpanel::uapi::web

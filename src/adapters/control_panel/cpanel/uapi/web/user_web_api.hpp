@@ -64,7 +64,7 @@ class UserWebAPI : public UserAPI {
                                                           const std::string& content,
                                                           const std::string& targetDir) override;
 
-  util::Result<std::vector<records::CertificateDetails>> GetSSLCertificates(const util::CancelToken& ctx);
+  util::Result<std::vector<records::Certificate>> GetSSLCertificates(const util::CancelToken& ctx);
   // Main, addon, sub and parked domains with their document roots and installed certificates.
   util::Result<std::vector<std::shared_ptr<core::models::Domain>>> ListDomains();
 

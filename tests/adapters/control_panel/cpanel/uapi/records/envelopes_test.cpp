@@ -19,10 +19,10 @@ Envelope Decoded(std::string_view text) {
 
 TEST(Envelopes, TypeMismatchesFailTheWholeDecode) {
   const char* uapi[] = {
-      R"({"result":{"status":1,"warnings":["careful"]}})",
+      R"({"result":{"status":1,"warnings":{"a":"careful"}}})",
       R"({"result":{"status":1.5}})",
       R"({"result":{"status":"1"}})",
-      R"({"result":{"errors":"one"}})",
+      R"({"result":{"errors":1}})",
       R"({"result":{"messages":[1]}})",
       R"({"result":[]})",
       R"({"module":7})",
@@ -60,6 +60,7 @@ TEST(Envelopes, UapiSuccessAndErrorTexts) {
       {R"({"result":{"status":2,"errors":["A","B"]}})", false, "UAPI command failed: [A B]"},
       {R"({"Result":{"Status":1}})", true, nullptr},
       {"null", false, "UAPI command failed: []"},
+      {R"({"result":{"status":0,"errors":"one text"}})", false, "UAPI command failed: [one text]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -72,6 +73,32 @@ TEST(Envelopes, UapiSuccessAndErrorTexts) {
     APIV3Result bare;
     ASSERT_TRUE(bare.DecodeJson(util::json::RawMemberText(c.text, "result").value_or("null")));
     EXPECT_EQ(bare.Success(), c.success);
+  }
+}
+
+// cPanel documents errors, messages and warnings as a list of texts or null, and a successful
+// call may carry warnings and transformed metadata.
+TEST(Envelopes, DocumentedListMembersInEveryForm) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> warnings;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {R"({"status":1,"errors":null,"messages":null,"warnings":null,"metadata":{}})", {}, {}},
+      {R"({"status":1,"errors":null,"messages":["Certificate Signing Request generated!"],
+           "warnings":["The certificate does not cover www.example.com."],"metadata":{"transformed":1}})",
+       {"The certificate does not cover www.example.com."},
+       {"Certificate Signing Request generated!"}},
+      {R"({"status":1,"warnings":"one text","messages":[]})", {"one text"}, {}},
+      {R"({"status":1,"metadata":null})", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto result = Decoded<APIV3Result>(c.text);
+    EXPECT_TRUE(result.Success());
+    EXPECT_FALSE(result.Error().has_value());
+    EXPECT_EQ(result.Warnings, c.warnings);
+    EXPECT_EQ(result.Messages, c.messages);
   }
 }
 
@@ -122,7 +149,7 @@ TEST(Envelopes, RawMembersKeepTheirTextAndMissingApartFromNull) {
   std::vector<CronJob> jobs;
   ASSERT_TRUE(v2.GetData(jobs));
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].LineKey, 3);
+  EXPECT_EQ(jobs[0].LineKey, "3");
   EXPECT_FALSE(Decoded<APIV2Result>(R"({"cpanelresult":{}})").GetData(jobs));
 }
 

@@ -14,7 +14,8 @@ TEST(CronJob, NewJobNeedsExactlyFiveSingleSpacedFields) {
   ASSERT_TRUE(job);
   EXPECT_EQ(job->Minute, "30");
   EXPECT_EQ(job->Weekday, "*");
-  EXPECT_EQ(job->LineKey, 0);
+  EXPECT_EQ(job->LineKey, "");
+  EXPECT_EQ(job->Line, 0);
   EXPECT_EQ(job->String(), "30 * * * * /opt/tool cron");
 
   for (const char* bad : {"30  * * * *", "", "30 * * *", "30 * * * * *", " 30 * * * *"}) {
@@ -27,7 +28,7 @@ TEST(CronJob, NewJobNeedsExactlyFiveSingleSpacedFields) {
 
 TEST(CronJob, AsApiExpressionFormEncodesEveryValue) {
   CronJob job = *NewJob("30 * * * *", "/opt/tool cron");
-  job.LineKey = 9;
+  job.LineKey = "9";
   EXPECT_EQ(job.AsApiExpression(), (std::vector<std::string>{"minute=30", "hour=%2A", "day=%2A", "month=%2A",
                                                              "weekday=%2A", "command=%2Fopt%2Ftool+cron"}));
 }
@@ -61,7 +62,8 @@ TEST(Certificate, DecodesDottedNamesAndComputesDatesAndDigest) {
   EXPECT_NE(upper.GetModulusSha1(), cert.GetModulusSha1());
   EXPECT_EQ(Certificate{}.GetModulusSha1(), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 
-  for (const char* bad : {R"({"id":5})", R"({"not_after":1.5})", R"({"domains":"a"})", R"([])"}) {
+  for (const char* bad :
+       {R"({"id":5})", R"({"not_after":1.5})", R"({"modulus":7})", R"({"not_before":"1"})", R"([])"}) {
     SCOPED_TRACE(bad);
     Certificate failed;
     EXPECT_FALSE(DecodeText(bad, failed));
@@ -126,21 +128,21 @@ TEST(InstalledHost, CompleteOnlyWhenEveryMemberTheAgentReadsIsGiven) {
   EXPECT_FALSE(DecodeText(R"([{"certificate":{"not_after":"2"}}])", hosts));
 }
 
-TEST(UserInformation, DeclaredTypesDecideTheDecode) {
+// No member is acted on, so every documented form decodes: maximum_* as "unlimited", a number
+// or the example's text '0', uid as a number.
+TEST(UserInformation, DocumentedFormsOfUnusedMembersDecode) {
   UserInformation info;
   ASSERT_TRUE(DecodeText(R"({"feature":{"ssl":1,"cron":0},"mxcheck":{"a.example":"local"},"uid":1001,
-                             "maximum_subdomains":"unlimited","dead_domains":null,"user":"u"})",
+                             "maximum_subdomains":"unlimited","maximum_addon_domains":10,
+                             "maximum_mail_accounts":"0","dead_domains":null,"user":"u","created":1432220941})",
                          info));
   EXPECT_EQ(info.Feature.at("ssl"), 1);
   EXPECT_EQ(info.MXCheck.at("a.example"), "local");
   EXPECT_EQ(info.UID, 1001);
   EXPECT_EQ(info.MaximumSubdomains, "unlimited");
-  for (const char* bad :
-       {R"({"maximum_subdomains":10})", R"({"feature":{"ssl":"1"}})", R"({"uid":"1001"})", R"({"mxcheck":{"a":1}})"}) {
-    SCOPED_TRACE(bad);
-    UserInformation failed;
-    EXPECT_FALSE(DecodeText(bad, failed));
-  }
+  EXPECT_EQ(info.MaximumAddonDomains, 10);
+  EXPECT_EQ(info.MaximumMailAccounts, "0");
+  EXPECT_EQ(info.Created, "1432220941");
 }
 
 }  // namespace

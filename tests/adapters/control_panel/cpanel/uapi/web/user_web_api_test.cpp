@@ -128,7 +128,7 @@ TEST_F(UserWebAPITest, SendsEachCallWithItsEncodingsAsGetRequests) {
                 cpapi2 + "add_line&minute=30&hour=%2A&day=%2A&month=%2A&weekday=%2A&command=%2Fopt%2Ftool+cron",
                 cpapi2 + "remove_line&line=0",
                 cpapi2 + "listcron",
-                "/execute/User/get_user_information",
+                "/execute/Variables/get_user_information",
                 "/execute/DomainInfo/single_domain_data?domain=a+b%26c.example",
                 "/execute/SSL/generate_csr?key_id=k%2F1&domains=a.example%2Cb.example&countryName=US"
                 "&localityName=Some+Town&organizationName=Org+%26+Co&stateOrProvinceName=ST",
