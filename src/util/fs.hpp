@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,6 +39,9 @@ class Fs {
   // Unknown covers every failure other than "does not exist" (permission denied, ...).
   FileState Stat(const std::string& path) const;
   Result<std::string> ReadFile(const std::string& path) const;
+  // Reads a regular file of at most `max_bytes`; anything else (a pipe, a device, a directory,
+  // a larger file) is refused without blocking and without reading it.
+  Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_bytes) const;
   // Creates the file with `mode` when missing, otherwise truncates it in place.
   Status WriteFile(const std::string& path, const std::string& content, mode_t mode) const;
   // Replaces the file as a whole or not at all: a temporary file beside it is written with

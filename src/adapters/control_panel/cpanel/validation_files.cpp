@@ -1,8 +1,16 @@
 #include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "adapters/control_panel/cpanel/panel.hpp"
 #include "adapters/control_panel/cpanel/path.hpp"
 #include "util/form_encoding.hpp"
+#include "util/fs.hpp"
 #include "util/logger.hpp"
 #include "util/text.hpp"
 
@@ -12,7 +20,35 @@ namespace {
 struct FileTarget {
   std::string dir;
   std::string name;
+  // Below the document root, from the first directory to the file.
+  std::vector<std::string> below_root;
 };
+
+// Validation files are the only thing the provider may make the agent write, so they are
+// held to what validation needs: a plain name of an inert kind in a directory below
+// /.well-known/. The web server runs or obeys other names (index.php, .htaccess, .user.ini,
+// cgi-bin/*).
+util::Status CheckInertLocation(const std::vector<std::string>& below_root, const std::string& location) {
+  const auto refuse = [&location](std::string_view why) {
+    return util::Fail(fmt::format("validation file location {} {}", util::Quote(location), why));
+  };
+  if (below_root.size() < 2 || below_root.front() != ".well-known") {
+    return refuse("is not below /.well-known/");
+  }
+  for (std::size_t i = 1; i < below_root.size(); ++i) {
+    const std::string& part = below_root[i];
+    const bool plain = std::all_of(part.begin(), part.end(), [](unsigned char c) {
+      return std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.';
+    });
+    if (!plain || part.starts_with('.')) return refuse("has a name that is not plain: " + util::Quote(part));
+  }
+  const std::string& name = below_root.back();
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && !util::EqualsIgnoreCase(std::string_view(name).substr(dot), ".txt")) {
+    return refuse("names a file of a kind the web server may run or obey; only .txt or no extension is written");
+  }
+  return {};
+}
 
 // A reading of the location must name a file strictly below the document root: the location
 // comes from the provider, and a ".." must not let it write anywhere else in the account.
@@ -47,8 +83,47 @@ util::Result<FileTarget> ValidationFileTarget(const std::string& documentRoot, c
     }
   }
   const std::string joined = JoinPath(documentRoot, relative);
+  const std::string root = CleanPath(documentRoot);
   const std::size_t slash = joined.rfind('/');
-  return FileTarget{.dir = slash == 0 ? "/" : joined.substr(0, slash), .name = joined.substr(slash + 1)};
+  FileTarget target{.dir = slash == 0 ? "/" : joined.substr(0, slash),
+                    .name = joined.substr(slash + 1),
+                    .below_root = util::Split(std::string_view(joined).substr(root == "/" ? 1 : root.size() + 1), '/')};
+  if (auto inert = CheckInertLocation(target.below_root, location); !inert) return std::unexpected(inert.error());
+  return target;
+}
+
+// cPanel writes as the account, through whatever links the path holds: a link anywhere below
+// the document root (.well-known pointing elsewhere, the file pointing at ~/.bashrc) would
+// carry the write out of it. An existing file is replaced only when it already holds this
+// challenge's content, which is what the agent itself wrote there for it.
+util::Status CheckPathOnDisk(const std::string& documentRoot, const FileTarget& target, const std::string& content,
+                             const std::string& location) {
+  std::string path = CleanPath(documentRoot);
+  for (std::size_t i = 0; i < target.below_root.size(); ++i) {
+    path += (path == "/" ? "" : "/") + target.below_root[i];
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return {};
+      return util::Fail(fmt::format("validation file location {}: cannot inspect {}: {}", util::Quote(location),
+                                    util::Quote(path), std::strerror(errno)));
+    }
+    if (S_ISLNK(st.st_mode)) {
+      return util::Fail(fmt::format("validation file location {} passes through the link {}", util::Quote(location),
+                                    util::Quote(path)));
+    }
+    const bool last = i + 1 == target.below_root.size();
+    if (!last) continue;
+    if (!S_ISREG(st.st_mode)) {
+      return util::Fail(fmt::format("validation file location {} names an existing {} that is not a plain file",
+                                    util::Quote(location), util::Quote(path)));
+    }
+    auto existing = util::GlobalFs().ReadRegularFile(path, content.size());
+    if (!existing || *existing != content) {
+      return util::Fail(fmt::format("validation file location {} names an existing file that the agent did not write",
+                                    util::Quote(location)));
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -89,6 +164,7 @@ util::Status CPanel::setupHTTPValidation(const std::string& domain, const std::s
   if (!root) return util::FailWrap("failed to get domain document root: ", root.error());
   auto target = ValidationFileTarget(*root, location);
   if (!target) return std::unexpected(target.error());
+  if (auto safe = CheckPathOnDisk(*root, *target, content, location); !safe) return safe;
   auto saved = currentApi->SaveFileContent(util::CancelToken{}, target->name, content, target->dir);
   if (!saved) return util::FailWrap("failed to save file content: ", saved.error());
   return {};

@@ -164,8 +164,28 @@ TEST_F(ConnectedPanel, ValidationFileGoesStrictlyBelowTheDocumentRoot) {
       {"/home/user/public_html", "/.well-known/pki-validation/abc.txt", well_known, "abc.txt"},
       {"/home/user/public_html", ".well-known/pki-validation/abc.txt", well_known, "abc.txt"},
       {"/home/user/public_html/", "//.well-known/./pki-validation//abc.txt", well_known, "abc.txt"},
-      {"/home/user/public_html", "a/../abc.txt", "/home/user/public_html", "abc.txt"},
-      {"/", "abc.txt", "/", "abc.txt"},
+      {"/home/user/public_html", ".well-known/x/../abc.txt", "/home/user/public_html/.well-known", "abc.txt"},
+      {"/", ".well-known/abc", "/.well-known", "abc"},
+      {"/home/user/public_html", ".well-known/pki-validation/ABC.TXT", well_known, "ABC.TXT"},
+      // Nothing the web server runs or obeys: only inert names below /.well-known/.
+      {"/home/user/public_html", "a/../abc.txt", "",
+       "validation file location \"a/../abc.txt\" is not below /.well-known/"},
+      {"/home/user/public_html", "index.php", "", "validation file location \"index.php\" is not below /.well-known/"},
+      {"/home/user/public_html", ".htaccess", "", "validation file location \".htaccess\" is not below /.well-known/"},
+      {"/home/user/public_html", ".user.ini", "", "validation file location \".user.ini\" is not below /.well-known/"},
+      {"/home/user/public_html", "cgi-bin/run.cgi", "",
+       "validation file location \"cgi-bin/run.cgi\" is not below /.well-known/"},
+      {"/home/user/public_html", ".well-known/pki-validation/x.php", "",
+       "validation file location \".well-known/pki-validation/x.php\" names a file of a kind the web server may run "
+       "or obey; only .txt or no extension is written"},
+      {"/home/user/public_html", ".well-known/pki-validation/x.txt.php", "",
+       "validation file location \".well-known/pki-validation/x.txt.php\" names a file of a kind the web server may "
+       "run or obey; only .txt or no extension is written"},
+      {"/home/user/public_html", ".well-known/pki-validation/.htaccess", "",
+       "validation file location \".well-known/pki-validation/.htaccess\" has a name that is not plain: "
+       "\".htaccess\""},
+      {"/home/user/public_html", ".well-known/.hidden/x.txt", "",
+       "validation file location \".well-known/.hidden/x.txt\" has a name that is not plain: \".hidden\""},
       {"/home/user/public_html", "", "", "validation file location is empty"},
       {"/home/user/public_html", "/", "", "validation file location is empty"},
       {"/home/user/public_html", "../../../etc/passwd", "",
@@ -180,7 +200,9 @@ TEST_F(ConnectedPanel, ValidationFileGoesStrictlyBelowTheDocumentRoot) {
       {"/", "./", "", "validation file location \"./\" does not name a file below the document root \"/\""},
       {"", "abc.txt", "", "validation file location \"abc.txt\" does not name a file below the document root \"\""},
       // The name is kept as it is; only its decoded reading is checked as well.
-      {"/home/user/public_html", "/.well-known/pki-validation/a%41+b.txt", well_known, "a%41+b.txt"},
+      {"/home/user/public_html", "/.well-known/pki-validation/a%41+b.txt", "",
+       "validation file location \"/.well-known/pki-validation/a%41+b.txt\" has a name that is not plain: "
+       "\"a%41+b.txt\""},
       {"/home/user/public_html", "x/%2e%2e/%2E%2E/y", "",
        "validation file location \"x/%2e%2e/%2E%2E/y\" does not name a file below the document root "
        "\"/home/user/public_html\""},
@@ -233,7 +255,7 @@ TEST_F(ConnectedPanel, AParkedDomainTakesItsDocumentRootFromTheListing) {
 TEST_F(ConnectedPanel, ValidationFailuresAreNamed) {
   auto challenge = [](const char* method) {
     return std::make_shared<core::models::ActivationChallenge>(
-        core::models::ActivationChallenge{.Method = method, .Label = "a.txt", .Code = "c"});
+        core::models::ActivationChallenge{.Method = method, .Label = ".well-known/pki-validation/a.txt", .Code = "c"});
   };
   EXPECT_EQ(panel.ActivateCertificateForDomain("example.com", challenge("http")).error().text(),
             "unsupported activation method: http");

@@ -71,5 +71,48 @@ TEST_F(ValidationThroughTools, ContentHoldingNulIsRefusedAndNothingIsSaved) {
   EXPECT_FALSE(SavedAnything());
 }
 
+// Links planted below the document root would carry cPanel's write out of it.
+TEST_F(ValidationThroughTools, NoLinkBelowTheDocumentRootIsFollowed) {
+  namespace fs = std::filesystem;
+  testing_support::WriteFile(home_ / ".bashrc", "export PATH\n");
+  fs::create_directories(home_ / "elsewhere");
+  const auto refused = [&](const std::string& label, const std::string& link) {
+    auto published = Publish(label, "token");
+    ASSERT_FALSE(published);
+    EXPECT_EQ(published.error().text(),
+              "validation file location \"" + label + "\" passes through the link \"" + link + "\"");
+  };
+
+  fs::create_directory_symlink(home_ / "elsewhere", root_ + "/.well-known");
+  refused("/.well-known/pki-validation/abc.txt", root_ + "/.well-known");
+  EXPECT_TRUE(fs::is_empty(home_ / "elsewhere"));
+  fs::remove(root_ + "/.well-known");
+
+  fs::create_directories(root_ + "/.well-known/pki-validation");
+  fs::create_symlink(home_ / ".bashrc", root_ + "/.well-known/pki-validation/abc.txt");
+  refused("/.well-known/pki-validation/abc.txt", root_ + "/.well-known/pki-validation/abc.txt");
+  EXPECT_EQ(ReadFile(home_ / ".bashrc"), "export PATH\n");
+  EXPECT_FALSE(SavedAnything());
+}
+
+// A file already there is replaced only when it holds this very challenge: what the agent
+// wrote for it on an earlier run.
+TEST_F(ValidationThroughTools, AnExistingFileIsReplacedOnlyWhenItHoldsTheChallenge) {
+  std::filesystem::create_directories(root_ + "/.well-known/pki-validation");
+  const std::string path = root_ + "/.well-known/pki-validation/abc.txt";
+  testing_support::WriteFile(path, "someone else's");
+  auto published = Publish("/.well-known/pki-validation/abc.txt", "token");
+  ASSERT_FALSE(published);
+  EXPECT_EQ(published.error().text(),
+            "validation file location \"/.well-known/pki-validation/abc.txt\" names an existing file that the agent "
+            "did not write");
+  EXPECT_EQ(ReadFile(path), "someone else's");
+  EXPECT_FALSE(SavedAnything());
+
+  testing_support::WriteFile(path, "token");
+  EXPECT_TRUE(Publish("/.well-known/pki-validation/abc.txt", "token"));
+  EXPECT_TRUE(SavedAnything());
+}
+
 }  // namespace
 }  // namespace adapters::control_panel::cpanel
