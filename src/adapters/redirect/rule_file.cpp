@@ -11,6 +11,14 @@ namespace adapters::redirect {
 namespace {
 
 constexpr mode_t kNewFileMode = 0644;
+// The web server parses the whole file on every request; one past this size is no rule file
+// the agent should hold in memory, nor one it wrote.
+constexpr std::size_t kMaxRuleFileBytes = 4 << 20;
+
+// Opened without waiting, so that a named pipe cannot hold the run (and with it the run lock).
+util::Result<std::string> ReadRuleFile(const std::string& path) {
+  return util::GlobalFs().ReadRegularFile(path, kMaxRuleFileBytes);
+}
 
 // The file the rules really go to. A link is followed only to a file inside the directory
 // that holds it (the document root): anything else the account owns must never receive
@@ -45,7 +53,7 @@ util::Status AddRuleToFile(const std::string& path, const std::string& rule) {
   auto target = ResolveTarget(path);
   if (!target) return std::unexpected(target.error());
   const util::Fs& fs = util::GlobalFs();
-  auto content = fs.ReadFile(*target);
+  auto content = ReadRuleFile(*target);
   if (!content) {
     if (fs.Stat(*target) != util::FileState::Missing) return std::unexpected(content.error());
     return Rewrite(*target, rule);
@@ -57,7 +65,7 @@ util::Status AddRuleToFile(const std::string& path, const std::string& rule) {
 util::Result<bool> RuleInFile(const std::string& path, const std::string& rule) {
   auto target = ResolveTarget(path);
   if (!target) return std::unexpected(target.error());
-  auto content = util::GlobalFs().ReadFile(*target);
+  auto content = ReadRuleFile(*target);
   if (!content) return std::unexpected(content.error());
   return FindRuleBlock(*content, rule).has_value();
 }
@@ -66,7 +74,7 @@ util::Status RemoveRuleFromFile(const std::string& path, const std::string& rule
   auto target = ResolveTarget(path);
   if (!target) return std::unexpected(target.error());
   const util::Fs& fs = util::GlobalFs();
-  auto content = fs.ReadFile(*target);
+  auto content = ReadRuleFile(*target);
   if (!content) {
     if (fs.Stat(*target) == util::FileState::Missing) return {};
     return std::unexpected(content.error());

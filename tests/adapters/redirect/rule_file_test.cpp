@@ -89,6 +89,31 @@ TEST(RuleFile, UnreadableExistingFileIsNotWritten) {
   EXPECT_FALSE(RemoveRuleFromFile(dir_in_the_way, kRule));
 }
 
+// A named pipe would block a plain open for ever, and with it the run and its lock; a huge
+// file would be held in memory whole. Both are refused at once and left as they are.
+TEST(RuleFile, OnlyASmallRegularFileIsRead) {
+  TempDir root;
+  const std::string pipe = root / ".htaccess";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const auto from_pipe = AddRuleToFile(pipe, kRule);
+  ASSERT_FALSE(from_pipe);
+  EXPECT_EQ(from_pipe.error().text(), pipe + " is not a regular file");
+  EXPECT_FALSE(RuleInFile(pipe, kRule));
+  EXPECT_FALSE(RemoveRuleFromFile(pipe, kRule));
+
+  TempDir other;
+  const std::string huge = other / ".htaccess";
+  const std::string content((4 << 20) + 1, '#');
+  WriteFile(huge, content);
+  const auto too_large = AddRuleToFile(huge, kRule);
+  ASSERT_FALSE(too_large);
+  EXPECT_EQ(too_large.error().text(), huge + " is larger than 4194304 bytes");
+  EXPECT_EQ(ReadFile(huge).size(), content.size());
+
+  WriteFile(huge, content.substr(1));
+  EXPECT_TRUE(AddRuleToFile(huge, kRule)) << "4 MiB is still a rule file";
+}
+
 // An account layout: the document root, a file of the account beside it, and a link in place
 // of the rules file.
 struct LinkedRules {
