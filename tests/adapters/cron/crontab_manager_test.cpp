@@ -19,21 +19,45 @@ TEST(CrontabManager, ListKeepsEveryLineAndAnUnterminatedLastOne) {
   EXPECT_EQ(*lines, (std::vector<std::string>{"# comment", "MAILTO=\"\"", "", "5 * * * * /usr/bin/backup"}));
 }
 
-TEST(CrontabManager, AddReplacesTheFirstMatchingLineInPlaceOrAppends) {
+TEST(CrontabManager, AddReplacesTheAgentsJobInPlaceOrAppends) {
   FakeCrontab crontab;
   crontab.SetTable(
       "1 1 * * * other\n0 * * * * /home/u/bin/keelcert-agent cron\nx\n0 0 * * * /home/u/bin/keelcert-agent cron\n");
   ASSERT_TRUE(CronManager().AddJob("30 * * * *", kAgent));
-  EXPECT_EQ(
-      crontab.Table(),
-      "1 1 * * * other\n30 * * * * /home/u/bin/keelcert-agent cron\nx\n0 0 * * * /home/u/bin/keelcert-agent cron\n");
+  EXPECT_EQ(crontab.Table(), "1 1 * * * other\n30 * * * * /home/u/bin/keelcert-agent cron\nx\n")
+      << "one job of the agent, where the first one was";
 
   crontab.SetTable("1 1 * * * other");
   ASSERT_TRUE(CronManager().AddJob("30 * * * *", kAgent));
   EXPECT_EQ(crontab.Table(), "1 1 * * * other\n30 * * * * /home/u/bin/keelcert-agent cron\n");
 }
 
-TEST(CrontabManager, RemoveDropsOnlyLinesEndingWithTheExactCommand) {
+// Lines that only look like the agent's job: each stays byte for byte, on adding and on
+// removing.
+TEST(CrontabManager, OnlyAJobLineWithExactlyTheAgentsCommandIsTheAgents) {
+  const std::string others =
+      "# runs 30 * * * * /home/u/bin/keelcert-agent cron\n"
+      "#30 * * * * /home/u/bin/keelcert-agent cron\n"
+      "  # 30 * * * * /home/u/bin/keelcert-agent cron\n"
+      "0 3 * * * /opt/x/home/u/bin/keelcert-agent cron\n"
+      "0 3 * * * nice /home/u/bin/keelcert-agent cron\n"
+      "30 * * * * /home/u/bin/keelcert-agent cron --other\n"
+      "CMD=30 * * * * /home/u/bin/keelcert-agent cron\n"
+      "SHELL=/bin/sh /home/u/bin/keelcert-agent cron\n"
+      "\t\n";
+  FakeCrontab crontab;
+  crontab.SetTable(others);
+  ASSERT_TRUE(CronManager().RemoveJob(kAgent));
+  EXPECT_EQ(crontab.Table(), others);
+  ASSERT_TRUE(CronManager().AddJob("30 * * * *", kAgent));
+  EXPECT_EQ(crontab.Table(), others + "30 * * * * /home/u/bin/keelcert-agent cron\n");
+
+  crontab.SetTable(others + "@hourly /home/u/bin/keelcert-agent cron\n 15\t*  * * * /home/u/bin/keelcert-agent cron\n");
+  ASSERT_TRUE(CronManager().RemoveJob(kAgent));
+  EXPECT_EQ(crontab.Table(), others);
+}
+
+TEST(CrontabManager, RemoveDropsOnlyTheAgentsJobs) {
   FakeCrontab crontab;
   crontab.SetTable(
       "30 * * * * /home/u/bin/keelcert-agent cron\n0 3 * * * /usr/bin/other cron\n"
