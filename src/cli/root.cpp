@@ -1,7 +1,9 @@
 #include "cli/root.hpp"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -23,8 +25,19 @@ constexpr const char* kConfigFileName = "manager.json";
 std::unique_ptr<Options> g_options;
 std::unique_ptr<Command> g_root;
 
-[[noreturn]] void ExitSilently(const std::string& debug_line) {
-  util::log::Debug(debug_line);
+// Start-up cannot go on without the credential file's place. The line also goes to standard
+// error, where cron mails it: ending silently would let renewals stop unnoticed.
+[[noreturn]] void ExitWithMessage(const std::string& line) {
+  util::log::Debug(line);
+  std::string shown;
+  for (const unsigned char c : line) {
+    if (c < 0x20 || c == 0x7f) {
+      shown += fmt::format("\\x{:02x}", c);
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  std::fputs((shown + "\n").c_str(), stderr);
   std::exit(1);
 }
 
@@ -33,17 +46,17 @@ void PrepareConfigLocation(Command& root, Options& options) {
   root.PersistentTextFlag(&options.configPath, "config", "",
                           "config file (default is $HOME/.keelcert-agent/keelcert-agent.json)");
   const std::string home = getHomeDirectory();
-  if (home.empty()) ExitSilently("Error: Could not determine home directory.");
+  if (home.empty()) ExitWithMessage("Error: Could not determine home directory.");
 
   const std::string dir = home + "/" + kConfigDirName;
   options.configPath = dir + "/" + kConfigFileName;
   const util::Fs& fs = util::GlobalFs();
   if (auto made = fs.MkdirAll(dir, 0755); !made) {
-    ExitSilently("Error: Failed to create config directory: " + made.error().text());
+    ExitWithMessage("Error: Failed to create config directory: " + made.error().text());
   }
   if (fs.Stat(options.configPath) == util::FileState::Missing) {
     if (auto written = fs.WriteFile(options.configPath, "{}", 0600); !written) {
-      ExitSilently("Error: Failed to create config file: " + written.error().text());
+      ExitWithMessage("Error: Failed to create config file: " + written.error().text());
     }
   }
   util::log::Debug("Using config file: " + options.configPath);

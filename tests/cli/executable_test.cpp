@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "support/run_agent.hpp"
 #include "support/temp_dir.hpp"
 
@@ -92,15 +94,20 @@ TEST(Executable, UninstallHelpKeepsItsFixedWording) {
       << run.Stdout;
 }
 
-TEST(Executable, UnpreparableHomeEndsSilentlyWithStatusOne) {
+// Under cron nobody would learn that renewals stopped: one line on standard error says why.
+TEST(Executable, UnpreparableHomeEndsWithOneLineOnStandardErrorAndStatusOne) {
   Account account;
   WriteFile(account.home / "file", "");
   AgentEnv env = account.env;
-  env.Vars["HOME"] = account.home / "file";
+  env.Vars["HOME"] = account.home / "file\x1b[2J";
+  WriteFile(account.home / "file\x1b[2J", "");
   const auto run = RunAgent({"--version"}, env);
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Stdout, "");
-  EXPECT_EQ(run.Stderr, "");
+  EXPECT_TRUE(run.Stderr.starts_with("Error: Failed to create config directory: ")) << run.Stderr;
+  EXPECT_EQ(std::count(run.Stderr.begin(), run.Stderr.end(), '\n'), 1) << run.Stderr;
+  EXPECT_TRUE(run.Stderr.ends_with("\n"));
+  EXPECT_EQ(run.Stderr.find('\x1b'), std::string::npos) << "no terminal sequence from the environment";
 }
 
 TEST(Executable, ConfigFlagStillPreparesTheDefaultFile) {
