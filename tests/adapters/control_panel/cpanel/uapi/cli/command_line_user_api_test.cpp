@@ -437,6 +437,24 @@ TEST_F(CommandLineUserAPITest, AnEcdsaCertificateFindsItsStoredKeyByItsPoint) {
   EXPECT_NE(refused.error().text().find("the panel stores no key matching the certificate"), std::string::npos);
 }
 
+// A tool's output and a long argument are clipped in the log, as reply bodies are.
+TEST_F(CommandLineUserAPITest, LogLinesAreClipped) {
+  const std::string big(1 << 20, 'x');
+  Reply("SSL.list_keys", big, big);
+  EXPECT_FALSE(api_.ListSSLPrivateKeys(never_));
+  Reply("SSL.list_certs", big, big, 1);
+  const auto failed = api_.GetSSLCertificates(never_);
+  ASSERT_FALSE(failed);
+  EXPECT_LT(failed.error().text().size(), 16u << 10);
+  Reply("SSL.install_ssl", Uapi(R"({"status":1,"data":{"cert_id":"c9"}})"));
+  // One argument may hold at most 128 KiB.
+  const auto installed = api_.InstallSSLOnDomain(never_, "a.example", std::string(100 << 10, 'x'), "", "");
+  EXPECT_TRUE(installed) << installed.error().text();
+  const std::string log = Log();
+  EXPECT_LT(log.size(), 64u << 10) << "the log grew by " << log.size() << " bytes";
+  EXPECT_NE(log.find("(1048576 bytes)"), std::string::npos);
+}
+
 TEST_F(CommandLineUserAPITest, LogNeverHoldsKeysOrTokens) {
   // A key handed to RunAPICommand still reaches the tool, but not the log.
   const std::string key = "-----BEGIN PRIVATE KEY-----\nKEYMATERIAL0123456789\n-----END PRIVATE KEY-----\n";
