@@ -194,20 +194,24 @@ TEST_F(KeelCertServiceTest, ReportRunsTheReportCycleOnTheListAndPrintsOneLine) {
   EXPECT_THAT(log.Entries(), Not(Contains(LogCapture::Entry(Level::Info, "Starting KeelCert process..."))));
 }
 
-TEST_F(KeelCertServiceTest, ReportPrintsNothingWhenACycleFails) {
-  KnownDomains({"a.example", "b.example", "c.example"});
-  cycles->failing_domains = {"b.example"};
+// One broken domain must not hide the others: every domain is reported, and the failure still
+// comes back for the caller to see.
+TEST_F(KeelCertServiceTest, ReportShowsEveryDomainWhenACycleFailsAndStillFails) {
+  KnownDomains({"a.example", "b.example", "c.example", "d.example"});
+  cycles->failing_domains = {"b.example", "c.example"};
   RecordingPresenter presenter;
 
   auto report = Service()->Report(presenter);
 
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error().text(), "cycle failed for b.example");
-  EXPECT_THAT(cycles->report_runs, ElementsAre("a.example", "b.example"));
+  EXPECT_THAT(cycles->report_runs, ElementsAre("a.example", "b.example", "c.example", "d.example"));
   EXPECT_THAT(console->write_error.calls,
-              ElementsAre("Error processing certificate for b.example: cycle failed for b.example"));
-  EXPECT_THAT(presenter.presented, IsEmpty());
-  EXPECT_EQ(out.str(), "");
+              ElementsAre("Error processing certificate for b.example: cycle failed for b.example",
+                          "Error processing certificate for c.example: cycle failed for c.example"));
+  ASSERT_EQ(presenter.presented.size(), 4u);
+  EXPECT_EQ(presenter.presented[3].VendorCertificateInfo->Id, "id-d.example");
+  EXPECT_EQ(out.str(), "rendered\n");
 }
 
 TEST_F(KeelCertServiceTest, ReportPrintsNothingWhenThePresenterFails) {

@@ -78,11 +78,14 @@ util::Status KeelCertService::Report(ports::CertificatePresenter& presenter) {
   auto certificates = getCertificates();
   if (!certificates) return std::unexpected(certificates.error());
 
-  // The report cycle fills in the records of the list itself, which are then printed.
+  // The report cycle fills in the records of the list itself, which are then printed. One
+  // domain that cannot be read must not hide the state of all others: every domain is shown
+  // with what is known of it, and the first failure still ends the command as a failure.
+  std::optional<util::Err> first_failure;
   for (auto& certificate : *certificates) {
     if (auto done = cycles_->CreateReportCycle()->Execute(certificate); !done) {
       ReportCycleError(certificate, done.error());
-      return done;
+      if (!first_failure) first_failure = done.error();
     }
   }
   auto presentation = presenter.Present(*certificates);
@@ -91,6 +94,7 @@ util::Status KeelCertService::Report(ports::CertificatePresenter& presenter) {
     return std::unexpected(presentation.error());
   }
   out_ << *presentation << '\n' << std::flush;
+  if (first_failure) return std::unexpected(*first_failure);
   return {};
 }
 
