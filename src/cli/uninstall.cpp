@@ -2,6 +2,7 @@
 #include "adapters/interactive/console.hpp"
 #include "adapters/storage/file_storage.hpp"
 #include "cli/commands.hpp"
+#include "cli/run_connection.hpp"
 #include "core/services/uninstall_manager.hpp"
 
 namespace cli {
@@ -31,6 +32,10 @@ util::Status RunUninstall(const Options& options) {
       return {};
     }
   }
+  // A run still going would write the credential file back after it was removed: the agent's
+  // token left on disk with no agent to use it.
+  auto lock = HoldRunLock(**store, *inter);
+  if (!lock) return std::unexpected(lock.error());
   return core::services::NewUninstallManager(*store, inter, adapters::cron::SystemCronTab)->Uninstall();
 }
 

@@ -71,7 +71,10 @@ const std::vector<std::vector<std::string>> kChangingCommands = {
 };
 
 TEST(RunLock, SecondRunEndsAtOnceWithACodedErrorAndChangesNothing) {
-  for (const auto& command : kChangingCommands) {
+  auto commands = kChangingCommands;
+  // Uninstalling under a run would let the run write the credentials back.
+  commands.push_back({"uninstall", "--force"});
+  for (const auto& command : commands) {
     SCOPED_TRACE(command[0]);
     Account account;
     const std::string stored = ReadFile(account.ConfigFile());
@@ -81,10 +84,11 @@ TEST(RunLock, SecondRunEndsAtOnceWithACodedErrorAndChangesNothing) {
     const auto run = RunAgent(command, account.env);
 
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Stdout,
-              "Error: Another certificate run is already in progress; nothing was changed\n"
-              "{\"message\":\"another certificate run holds " +
-                  account.LockFile() + "\",\"code\":\"run.inProgress\"}\n");
+    const std::string forced = command[0] == "uninstall" ? "Force uninstall flag set. Skipping confirmation.\n" : "";
+    EXPECT_EQ(run.Stdout, forced +
+                              "Error: Another certificate run is already in progress; nothing was changed\n"
+                              "{\"message\":\"another certificate run holds " +
+                              account.LockFile() + "\",\"code\":\"run.inProgress\"}\n");
     EXPECT_EQ(ReadFile(account.ConfigFile()), stored);
   }
 }

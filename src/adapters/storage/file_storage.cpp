@@ -92,9 +92,13 @@ util::Status FileStorage::StorePanelCredentials(const std::string& credentials) 
   return Store(kPanelCredentialsKey, credentials);
 }
 
-// Called with the lock held. A file that cannot be merged (gone, damaged) is simply
-// replaced; the write itself never leaves a half-written credential file behind.
+// Called with the lock held. A damaged file that cannot be merged is simply replaced; the
+// write itself never leaves a half-written credential file behind. A file removed while the
+// command ran (uninstall) stays removed: writing it back would leave credentials behind.
 util::Status FileStorage::safeWriteConfig() {
+  if (util::GlobalFs().Stat(filePath) == util::FileState::Missing) {
+    return util::Fail("the credential file " + filePath + " was removed while the command ran; not writing it back");
+  }
   (void)store_.MergeInConfig();
   return util::GlobalFs().WriteFileAtomic(filePath, store_.Serialize(), kFileMode);
 }

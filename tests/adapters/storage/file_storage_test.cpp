@@ -125,6 +125,23 @@ TEST(FileStorage, MembersWrittenByAnotherProcessSurviveAStore) {
   EXPECT_TRUE(util::json::Parse(ReadFile(path)).has_value());
 }
 
+// An uninstall that removed the file while this command ran: writing it back would leave the
+// token on disk with no agent to use it.
+TEST(FileStorage, AFileRemovedUnderTheCommandIsNotWrittenBack) {
+  Fixture f;
+  const std::string path = f.dir / "manager.json";
+  auto storage = f.Open(path);
+  ASSERT_TRUE(storage);
+  ASSERT_TRUE(storage->StoreVendorCredentials("vendor-token"));
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  for (const auto& written : {storage->Close(), storage->StorePanelCredentials("panel-token")}) {
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().text(),
+              "the credential file " + path + " was removed while the command ran; not writing it back");
+  }
+  EXPECT_EQ(::access(path.c_str(), F_OK), -1);
+}
+
 TEST(FileStorage, DestroyRemovesTheAgentDirectoryOrOnlyAForeignFile) {
   Fixture own;
   const std::string agent_dir = own.dir / ".keelcert-agent";
