@@ -24,6 +24,8 @@ class FakeControlPanel : public core::ports::ControlPanel {
 
   Operation<std::pair<std::string, std::shared_ptr<const core::models::ActivationChallenge>>, util::Status>
       activate_certificate_for_domain{"ControlPanel.ActivateCertificateForDomain"};
+  Operation<std::pair<std::string, std::shared_ptr<const core::models::ActivationChallenge>>, util::Status>
+      deactivate_certificate_for_domain{"ControlPanel.DeactivateCertificateForDomain"};
   // Arguments: schedule, command.
   Operation<Texts, util::Status> add_job{"ControlPanel.AddJob"};
   Operation<NoArgs, util::Status> configure{"ControlPanel.Configure"};
@@ -63,6 +65,10 @@ class FakeControlPanel : public core::ports::ControlPanel {
   util::Status ActivateCertificateForDomain(
       const std::string& domain, std::shared_ptr<const core::models::ActivationChallenge> challenge) override {
     return activate_certificate_for_domain.Call(*journal, {domain, std::move(challenge)});
+  }
+  util::Status DeactivateCertificateForDomain(
+      const std::string& domain, std::shared_ptr<const core::models::ActivationChallenge> challenge) override {
+    return deactivate_certificate_for_domain.Call(*journal, {domain, std::move(challenge)});
   }
   util::Status AddJob(const std::string& schedule, const std::string& command) override {
     return add_job.Call(*journal, {schedule, command});

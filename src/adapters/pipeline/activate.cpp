@@ -22,6 +22,13 @@ util::Status SetupActivationCodes::Execute(core::models::TheCertificate& certifi
   if (!challenges) return std::unexpected(challenges.error());
 
   // A challenge that fails is passed over; only when none gets through does the step fail.
+  // The provider's list is bounded per run, so that one domain cannot keep the run busy for
+  // the others; the file of a challenge the provider did not accept is taken back.
+  if (challenges->size() > kMaxChallengesPerRun) {
+    util::log::Debugf("Trying {} of {} challenges for domain {} in this run", kMaxChallengesPerRun, challenges->size(),
+                      domain);
+    challenges->resize(kMaxChallengesPerRun);
+  }
   for (const auto& challenge : *challenges) {
     util::log::Debug("Setting activation lavel " + challenge->Label + " code " + challenge->Code + " for domain " +
                      domain);
@@ -32,6 +39,9 @@ util::Status SetupActivationCodes::Execute(core::models::TheCertificate& certifi
     auto confirmed = vendor->ConfirmCertificateActivationCodesInstalled(certificate_id, challenge->Id);
     if (!confirmed) {
       util::log::Debug("Failed to confirm activation codes for domain " + domain + ": " + confirmed.error().text());
+      if (auto removed = panel->DeactivateCertificateForDomain(domain, challenge); !removed) {
+        util::log::Debug("Failed to remove the validation file for domain " + domain + ": " + removed.error().text());
+      }
       continue;
     }
     certificate.VendorCertificateInfo = std::move(*confirmed);

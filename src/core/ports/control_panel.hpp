@@ -22,6 +22,10 @@ class ControlPanel {
   virtual util::Result<std::string> CreatePrivateKey() = 0;
   virtual util::Result<std::string> CreateSingleDomainCSR(
       const std::string& domain, std::shared_ptr<const models::CertificateSigningRequestProperties> props) = 0;
+  // Takes back what ActivateCertificateForDomain published for a challenge the provider did not
+  // accept; anything it did not write stays.
+  virtual util::Status DeactivateCertificateForDomain(const std::string& domain,
+                                                      std::shared_ptr<const models::ActivationChallenge> challenge) = 0;
   virtual util::Status DisableRedirect(const std::string& domain) = 0;
   virtual util::Status Disconnect() = 0;
   virtual util::Result<std::string> DocumentRoot(const std::string& domain) = 0;

@@ -123,5 +123,24 @@ TEST_F(ActivateTest, FailureToGetTheChallengesIsReturnedUnchanged) {
   EXPECT_THAT(*panel->journal, IsEmpty());
 }
 
+// Thousands of challenges whose confirmation fails kept one domain busy for minutes and left a
+// file behind for each: a few are tried per run, and each one not accepted is taken back.
+TEST_F(ActivateTest, TriesABoundedNumberOfChallengesAndTakesBackTheFilesOfFailedOnes) {
+  std::vector<fakes::ChallengeRef> many;
+  for (int i = 0; i < 5000; ++i) many.push_back(Challenge("c" + std::to_string(i), "HTTP"));
+  vendor->request_certificate_activation_codes.fallback = many;
+  vendor->confirm_certificate_activation_codes_installed.fallback = util::Fail("failed to confirm: 409");
+
+  const auto done = step.Execute(certificate);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().text(), "Failed to activate certificate for domain a.example");
+  EXPECT_THAT(PublishedIds(), ElementsAre("c0", "c1", "c2", "c3", "c4"));
+  std::vector<std::string> taken_back;
+  for (const auto& [domain, challenge] : panel->deactivate_certificate_for_domain.calls) {
+    taken_back.push_back(challenge->Id);
+  }
+  EXPECT_THAT(taken_back, ElementsAre("c0", "c1", "c2", "c3", "c4"));
+}
+
 }  // namespace
 }  // namespace adapters::pipeline

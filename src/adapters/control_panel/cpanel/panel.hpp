@@ -41,6 +41,9 @@ class CPanel : public core::ports::ControlPanel {
   util::Result<std::string> CreateSingleDomainCSR(
       const std::string& domain,
       std::shared_ptr<const core::models::CertificateSigningRequestProperties> props) override;
+  // Removes the challenge's file when it holds exactly the challenge's content.
+  util::Status DeactivateCertificateForDomain(
+      const std::string& domain, std::shared_ptr<const core::models::ActivationChallenge> challenge) override;
   util::Status DisableRedirect(const std::string& domain) override;
   // Keeps the transport and cron manager: the same panel may be used again.
   util::Status Disconnect() override;

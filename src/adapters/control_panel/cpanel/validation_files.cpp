@@ -158,6 +158,20 @@ util::Status CPanel::ActivateCertificateForDomain(const std::string& domain,
   return setupHTTPValidation(domain, challenge->Label, challenge->Code);
 }
 
+util::Status CPanel::DeactivateCertificateForDomain(
+    const std::string& domain, std::shared_ptr<const core::models::ActivationChallenge> challenge) {
+  if (challenge->Method != core::models::kActivationMethodHttp) return {};
+  auto root = DocumentRoot(domain);
+  if (!root) return util::FailWrap("failed to get domain document root: ", root.error());
+  auto target = ValidationFileTarget(*root, challenge->Label);
+  if (!target) return std::unexpected(target.error());
+  const std::string path = target->dir + "/" + target->name;
+  if (util::GlobalFs().Stat(path) == util::FileState::Missing) return {};
+  // Only a file that is ours: reached without a link and holding this challenge's content.
+  if (auto ours = CheckPathOnDisk(*root, *target, challenge->Code, challenge->Label); !ours) return ours;
+  return util::GlobalFs().Remove(path);
+}
+
 util::Status CPanel::setupHTTPValidation(const std::string& domain, const std::string& location,
                                          const std::string& content) {
   auto root = DocumentRoot(domain);

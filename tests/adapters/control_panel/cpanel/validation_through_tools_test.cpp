@@ -114,5 +114,21 @@ TEST_F(ValidationThroughTools, AnExistingFileIsReplacedOnlyWhenItHoldsTheChallen
   EXPECT_TRUE(SavedAnything());
 }
 
+// A challenge the provider did not accept leaves no file behind; a file someone else put there
+// stays.
+TEST_F(ValidationThroughTools, DeactivationRemovesOnlyTheChallengesOwnFile) {
+  const auto challenge = std::make_shared<core::models::ActivationChallenge>(core::models::ActivationChallenge{
+      .Method = "HTTP", .Label = "/.well-known/pki-validation/abc.txt", .Code = "token"});
+  const std::string path = root_ + "/.well-known/pki-validation/abc.txt";
+  ASSERT_TRUE(Publish(challenge->Label, challenge->Code));
+  ASSERT_TRUE(panel_.DeactivateCertificateForDomain("example.com", challenge));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(panel_.DeactivateCertificateForDomain("example.com", challenge)) << "nothing left to remove";
+
+  testing_support::WriteFile(path, "someone else's");
+  EXPECT_FALSE(panel_.DeactivateCertificateForDomain("example.com", challenge));
+  EXPECT_EQ(ReadFile(path), "someone else's");
+}
+
 }  // namespace
 }  // namespace adapters::control_panel::cpanel
