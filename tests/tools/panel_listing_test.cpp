@@ -64,7 +64,7 @@ TEST(PanelListingThroughStandIn, OneListingPerRunAndFreshAfterAnInstall) {
   EXPECT_EQ(listed[2].Id, "");
 
   // Installed on the main domain mid-run: its alias, read next, is served the new certificate.
-  auto installed = panel.InstallPemOnDomain("main.test", authority.Sign(main["csr"]["text"]));
+  auto installed = panel.InstallPemOnDomain("main.test", authority.Sign(main["csr"]["text"]) + authority.Pem());
   ASSERT_TRUE(installed) << installed.error().text();
   auto parked = panel.InspectDomainCertificate("parked.test");
   ASSERT_TRUE(parked) << parked.error().text();

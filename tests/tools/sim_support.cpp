@@ -235,7 +235,7 @@ TestAuthority::TestAuthority(const TempDir& dir) : dir_(dir) {
 std::string TestAuthority::Sign(const std::string& csr) const {
   WriteFile(dir_ / "req.csr", csr);
   return RunChecked({"openssl", "x509", "-req", "-in", dir_ / "req.csr", "-CA", dir_ / "ca.pem", "-CAkey",
-                     dir_ / "ca.key", "-days", "30"});
+                     dir_ / "ca.key", "-days", "30", "-copy_extensions", "copy"});
 }
 
 std::string TestAuthority::Pem() const { return ReadFile(dir_ / "ca.pem"); }

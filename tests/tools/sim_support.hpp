@@ -91,7 +91,7 @@ class WebRoot {
 class TestAuthority {
  public:
   explicit TestAuthority(const TempDir& dir);
-  // The certificate for `csr`, valid for 30 days, as PEM.
+  // The certificate for `csr` (its names copied from the request), valid for 30 days, as PEM.
   std::string Sign(const std::string& csr) const;
   std::string Pem() const;
 

@@ -1,8 +1,14 @@
+#include <algorithm>
+#include <ctime>
+
 #include "adapters/control_panel/cpanel/listings.hpp"
 #include "adapters/control_panel/cpanel/panel.hpp"
 #include "adapters/control_panel/cpanel/pem.hpp"
+#include "util/certificate_check.hpp"
 #include "util/format_value.hpp"
+#include "util/instant.hpp"
 #include "util/logger.hpp"
+#include "util/text.hpp"
 
 namespace adapters::control_panel::cpanel {
 namespace {
@@ -20,6 +26,22 @@ std::string KeyIdOf(uapi::UserAPI& api, const records::Certificate& installed) {
     if (key.PublicKey() == public_key) return key.Id;
   }
   return {};
+}
+
+// Whether `name` from a certificate covers `domain`; a wildcard stands for one whole label.
+bool Covers(std::string_view name, std::string_view domain) {
+  if (util::EqualsIgnoreCase(name, domain)) return true;
+  const std::size_t dot = domain.find('.');
+  return name.starts_with("*.") && dot != std::string_view::npos &&
+         util::EqualsIgnoreCase(name.substr(2), domain.substr(dot + 1));
+}
+
+// A certificate a site may keep serving: in its dates, for the domain, and not self-signed.
+bool ServesValidly(const records::Certificate& installed, const std::string& domain, std::int64_t now) {
+  if (installed.Id.empty() || installed.IsSelfSigned != 0) return false;
+  if (installed.NotBefore > now || installed.NotAfter <= now) return false;
+  return std::any_of(installed.Domains.begin(), installed.Domains.end(),
+                     [&domain](const std::string& name) { return Covers(name, domain); });
 }
 
 }  // namespace
@@ -90,6 +112,20 @@ util::Result<std::string> CPanel::CreateSingleDomainCSR(
 util::Result<std::string> CPanel::InstallPemOnDomain(const std::string& domain, const std::string& pem) {
   auto parts = ParsePem(pem);
   if (!parts) return std::unexpected(parts.error());
+  // The provider's record may claim what the certificate does not hold: the certificate itself
+  // is judged before it can take the place of what the site serves.
+  const std::int64_t now = std::time(nullptr);
+  const std::string refused = "refusing to install the certificate for " + domain + ": ";
+  auto checked = util::CheckCertificate(parts->outCert, parts->outChain, domain, now);
+  if (!checked) return util::FailWrap(refused, checked.error());
+  if (auto api = Transport(); api) {
+    if (auto installed = InstalledCertificate(**api, domain);
+        installed && ServesValidly(*installed, domain, now) && checked->NotAfter < installed->NotAfter) {
+      return util::Fail(refused + "it expires at " + util::Instant::FromUnix(checked->NotAfter).Format() +
+                        ", before the installed certificate, valid until " +
+                        util::Instant::FromUnix(installed->NotAfter).Format());
+    }
+  }
   return InstallCertificateOnDomain(domain, parts->outCert, parts->outKey, parts->outChain);
 }
 

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 
 #include "adapters/control_panel/cpanel/panel.hpp"
 #include "adapters/redirect/apache_rule_generator.hpp"
 #include "fakes/fake_user_api_factory.hpp"
+#include "support/in_memory_authority.hpp"
 #include "support/log_capture.hpp"
 #include "support/panel_certificate_info.hpp"
 #include "support/temp_dir.hpp"
@@ -130,8 +132,9 @@ TEST_F(ConnectedPanel, CsrLogsTheDomainAndPassesTransportErrorsOn) {
 }
 
 TEST_F(ConnectedPanel, InstallPemSplitsTheBundleAndReturnsTheCertificateId) {
-  const std::string cert = "-----BEGIN CERTIFICATE-----\nTGVhZg==\n-----END CERTIFICATE-----\n";
-  const std::string chain = "-----BEGIN CERTIFICATE-----\nSW50ZXI=\n-----END CERTIFICATE-----\n";
+  const testing_support::InMemoryAuthority authority;
+  const std::string cert = authority.Leaf({"example.com"}, -60, 86400);
+  const std::string chain = authority.Pem();
   const std::string key = "-----BEGIN RSA PRIVATE KEY-----\nS2V5\n-----END RSA PRIVATE KEY-----\n";
   api().installation = records::SSLInstallationResult{.CertID = "example_com_cert"};
   const auto id = panel.InstallPemOnDomain("example.com", cert + chain + key);
@@ -150,6 +153,67 @@ TEST_F(ConnectedPanel, InstallPemSplitsTheBundleAndReturnsTheCertificateId) {
   api().installation = std::unexpected(Error("install refused"));
   EXPECT_EQ(panel.InstallCertificateOnDomain("example.com", cert, "", "").error().text(), "install refused");
   EXPECT_EQ(api().installations.back().key, "");
+}
+
+// The provider's record can claim a later date than its certificate holds: the certificate
+// itself decides, and it never replaces a certificate the site may keep serving with one that
+// is expired, not yet valid, for other names, or ends sooner.
+TEST_F(ConnectedPanel, InstallJudgesTheCertificateItself) {
+  constexpr long kDay = 86400;
+  const testing_support::InMemoryAuthority authority;
+  const std::int64_t now = std::time(nullptr);
+  const records::Certificate valid_installed{
+      .Domains = {"*.example.com", "example.com"}, .Id = "installed", .NotAfter = now + 60 * kDay, .NotBefore = now};
+  records::Certificate self_signed = valid_installed;
+  self_signed.IsSelfSigned = 1;
+  records::Certificate expired = valid_installed;
+  expired.NotAfter = now - kDay;
+  records::Certificate other_names = valid_installed;
+  other_names.Domains = {"other.example"};
+  struct Case {
+    const char* name;
+    std::string leaf;
+    util::Result<records::CertificateDetails> installed;
+    const char* refusal;  // null: installed
+  } cases[] = {
+      {"later than the installed one", authority.Leaf({"example.com"}, -60, 90 * kDay),
+       records::CertificateDetails{.Certificate = valid_installed}, nullptr},
+      {"nothing installed", authority.Leaf({"example.com"}, -60, kDay), records::CertificateDetails{}, nullptr},
+      {"installed one unknown", authority.Leaf({"example.com"}, -60, kDay), std::unexpected(Error("listing failed")),
+       nullptr},
+      {"over a self-signed one", authority.Leaf({"example.com"}, -60, 30 * kDay),
+       records::CertificateDetails{.Certificate = self_signed}, nullptr},
+      {"over an expired one", authority.Leaf({"example.com"}, -60, 30 * kDay),
+       records::CertificateDetails{.Certificate = expired}, nullptr},
+      {"over one for other names", authority.Leaf({"example.com"}, -60, 30 * kDay),
+       records::CertificateDetails{.Certificate = other_names}, nullptr},
+      {"sooner than the installed one", authority.Leaf({"example.com"}, -60, 30 * kDay),
+       records::CertificateDetails{.Certificate = valid_installed}, "it expires at "},
+      {"expired", authority.Leaf({"example.com"}, -2 * kDay, -kDay), records::CertificateDetails{}, "it expired at "},
+      {"not yet valid", authority.Leaf({"example.com"}, kDay, 90 * kDay), records::CertificateDetails{},
+       "it is not valid before "},
+      {"other names", authority.Leaf({"other.example"}, -60, 90 * kDay), records::CertificateDetails{},
+       "it does not name example.com"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    api().installed = c.installed;
+    api().installedHosts = util::Fail("not listed");
+    api().installations.clear();
+    api().installation = records::SSLInstallationResult{.CertID = "new"};
+    const auto installed = panel.InstallPemOnDomain("example.com", c.leaf + authority.Pem());
+    if (c.refusal == nullptr) {
+      ASSERT_TRUE(installed) << installed.error().text();
+      EXPECT_EQ(api().installations.size(), 1u);
+    } else {
+      ASSERT_FALSE(installed);
+      EXPECT_EQ(installed.error().text().rfind(
+                    std::string("refusing to install the certificate for example.com: ") + c.refusal, 0),
+                0u)
+          << installed.error().text();
+      EXPECT_THAT(api().installations, IsEmpty());
+    }
+  }
 }
 
 TEST_F(ConnectedPanel, ValidationFileGoesStrictlyBelowTheDocumentRoot) {

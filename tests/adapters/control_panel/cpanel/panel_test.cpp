@@ -10,6 +10,7 @@
 #include "adapters/cron/crontab_manager.hpp"
 #include "fakes/fake_user_api_factory.hpp"
 #include "support/fake_crontab.hpp"
+#include "support/in_memory_authority.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -159,10 +160,10 @@ TEST_F(CPanelTest, CredentialsAndKeysNeverReachTheLog) {
   factory->web->token = std::unexpected(Error("token refused"));
   ASSERT_TRUE(panel.Register(password));
   ASSERT_TRUE(panel.Connect(password));
-  ASSERT_TRUE(panel.InstallPemOnDomain("example.com",
-                                       "-----BEGIN CERTIFICATE-----\nQ2VydA==\n-----END CERTIFICATE-----\n"
-                                       "-----BEGIN PRIVATE KEY-----\n" +
-                                           key_body + "\n-----END PRIVATE KEY-----\n"));
+  const testing_support::InMemoryAuthority authority;
+  ASSERT_TRUE(panel.InstallPemOnDomain("example.com", authority.Leaf({"example.com"}, -60, 86400) + authority.Pem() +
+                                                          "-----BEGIN PRIVATE KEY-----\n" + key_body +
+                                                          "\n-----END PRIVATE KEY-----\n"));
   ASSERT_THAT(factory->web->installations, ::testing::SizeIs(1));
   EXPECT_THAT(factory->web->installations[0].key, HasSubstr(key_body));
   const std::string text = log.Text();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "util/err.hpp"
+
+namespace util {
+
+// What a certificate that passed CheckCertificate says of itself.
+struct CheckedCertificate {
+  std::int64_t NotBefore = 0;  // seconds since the epoch
+  std::int64_t NotAfter = 0;
+};
+
+// Judges the first certificate of `leaf_pem` for `domain` at `now` (seconds since the epoch),
+// before it is installed anywhere: it must be within its validity dates, name the domain
+// among its DNS names (a wildcard stands for one whole left-most label), and be signed by one
+// of the certificates of `chain_pem`, which must hold its issuer. The error says which
+// condition failed.
+Result<CheckedCertificate> CheckCertificate(std::string_view leaf_pem, std::string_view chain_pem,
+                                            std::string_view domain, std::int64_t now);
+
+}  // namespace util
