@@ -1,8 +1,6 @@
 #include "adapters/cron/crontab_manager.hpp"
 
-#include <optional>
-#include <string_view>
-
+#include "adapters/cron/crontab_line.hpp"
 #include "util/subprocess.hpp"
 
 namespace adapters::cron {
@@ -18,33 +16,6 @@ util::Result<util::ProcessOutput> RunCrontab(const std::string& argument, const 
     return util::Fail("exit status " + std::to_string(run->ExitCode));
   }
   return run;
-}
-
-constexpr std::string_view kBlanks = " \t";
-
-// The command of a job line: after the five schedule fields, or after an "@" schedule. A
-// comment, a blank line or a variable setting has none.
-std::optional<std::string_view> JobCommand(std::string_view line) {
-  std::size_t pos = line.find_first_not_of(kBlanks);
-  if (pos == std::string_view::npos || line[pos] == '#') return std::nullopt;
-  const int fields = line[pos] == '@' ? 1 : 5;
-  for (int i = 0; i < fields; ++i) {
-    const std::size_t end = line.find_first_of(kBlanks, pos);
-    if (end == std::string_view::npos || line.substr(pos, end - pos).find('=') != std::string_view::npos) {
-      return std::nullopt;
-    }
-    pos = line.find_first_not_of(kBlanks, end);
-    if (pos == std::string_view::npos) return std::nullopt;
-  }
-  return line.substr(pos);
-}
-
-// Only a job line whose command is exactly the agent's is the agent's: a comment that ends
-// with it, a commented-out job, or another program's command that ends with the same words
-// is someone else's and stays as it is.
-bool IsJobOf(std::string_view line, std::string_view command) {
-  const auto job = JobCommand(line);
-  return job && *job == command;
 }
 
 }  // namespace
