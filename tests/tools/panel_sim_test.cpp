@@ -33,10 +33,10 @@ TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
 
   const auto request = account.MakeKeyAndCsr("addon.test");
   const std::string modulus = request["key"]["modulus"];
-  EXPECT_EQ(modulus, ModulusOfPem(request["key"]["text"]));
+  EXPECT_EQ(modulus, KeyIdentityOfPem(request["key"]["text"]));
   EXPECT_EQ(request["key"]["modulus_length"], 2048);
   EXPECT_EQ(request["csr"]["modulus"], modulus);
-  EXPECT_EQ(ModulusOfPem(request["csr"]["text"]), modulus);
+  EXPECT_EQ(KeyIdentityOfPem(request["csr"]["text"]), modulus);
   EXPECT_EQ(request["csr"]["domains"], nlohmann::json({"addon.test"}));
   const std::string subject = RunChecked({"openssl", "req", "-noout", "-subject"}, request["csr"]["text"]);
   EXPECT_NE(subject.find("L = San Francisco"), std::string::npos) << subject;

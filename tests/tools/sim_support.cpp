@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "util/subprocess.hpp"
@@ -38,6 +39,36 @@ EVP_PKEY* PublicKeyOfPem(const std::string& pem) {
   }
   BIO_free(bio);
   return key;
+}
+
+// The openssl command's own rendering of the point in compressed form: the hexadecimal bytes
+// listed under "pub:".
+std::string CompressedPointOfPem(const std::string& pem) {
+  std::string public_pem;
+  if (pem.find("PRIVATE KEY") != std::string::npos) {
+    public_pem = RunChecked({"openssl", "pkey", "-pubout"}, pem);
+  } else if (pem.find("CERTIFICATE REQUEST") != std::string::npos) {
+    public_pem = RunChecked({"openssl", "req", "-noout", "-pubkey"}, pem);
+  } else {
+    public_pem = RunChecked({"openssl", "x509", "-noout", "-pubkey"}, pem);
+  }
+  const std::string text =
+      RunChecked({"openssl", "ec", "-pubin", "-noout", "-text", "-conv_form", "compressed"}, public_pem);
+  std::string hex;
+  bool in_point = false;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("pub:")) {
+      in_point = true;
+    } else if (in_point && line.starts_with(" ")) {
+      for (char c : line) {
+        if (std::isxdigit(static_cast<unsigned char>(c))) hex += static_cast<char>(std::tolower(c));
+      }
+    } else {
+      in_point = false;
+    }
+  }
+  return hex;
 }
 
 }  // namespace
@@ -191,9 +222,13 @@ nlohmann::json ProviderSim::Admin(const std::string& path, const nlohmann::json&
   return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
 }
 
-std::string ModulusOfPem(const std::string& pem) {
+std::string KeyIdentityOfPem(const std::string& pem) {
   EVP_PKEY* key = PublicKeyOfPem(pem);
   if (key == nullptr) return "";
+  if (EVP_PKEY_get_base_id(key) == EVP_PKEY_EC) {
+    EVP_PKEY_free(key);
+    return CompressedPointOfPem(pem);
+  }
   BIGNUM* n = nullptr;
   EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &n);
   char* hex = BN_bn2hex(n);

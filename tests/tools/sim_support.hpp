@@ -122,10 +122,11 @@ class ProviderSim {
   ScopedEnv no_proxy_;
 };
 
-// The RSA modulus of a key, certificate or request in PEM, as lower-case hexadecimal digits.
-// Deliberately apart from the stand-ins' own modulus code: it is the oracle their reports are
-// checked against.
-std::string ModulusOfPem(const std::string& pem);
+// What identifies the key of a key, certificate or request in PEM: the RSA modulus, or the EC
+// point in compressed form, as lower-case hexadecimal digits. Deliberately apart from the
+// stand-ins' own key code (the point comes from the openssl command): it is the oracle their
+// reports are checked against.
+std::string KeyIdentityOfPem(const std::string& pem);
 // Certificate blocks of a PEM bundle, each as its own PEM text ending in a line break.
 std::vector<std::string> SplitCertificates(const std::string& bundle);
 std::string RunChecked(const std::vector<std::string>& argv, const std::string& input = "");
