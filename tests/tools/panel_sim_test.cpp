@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tools/sim_support.hpp"
+#include "util/text.hpp"
 
 namespace testing_support {
 namespace {
@@ -57,19 +58,38 @@ TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
   EXPECT_EQ(installed["key_id"], request["key"]["id"]);
 
   const auto details = account.Uapi({"SSL", "installed_host", "domain=addon.test"});
+  EXPECT_EQ(details["host"], "addon.test");
+  EXPECT_FALSE(details.contains("aliases"));
   const auto& certificate = details["certificate"];
   EXPECT_EQ(certificate["id"], installed["cert_id"]);
   EXPECT_EQ(certificate["modulus"], modulus);
   EXPECT_EQ(certificate["subject.commonName"], "addon.test");
+  EXPECT_EQ(certificate["subject_text"],
+            "countryName\nUS\nstateOrProvinceName\nCalifornia\nlocalityName\nSan Francisco\norganizationName\n"
+            "Some Fake Inc\ncommonName\naddon.test");
   EXPECT_EQ(certificate["issuer.commonName"], "Test Issuer");
   EXPECT_EQ(certificate["issuer.organizationName"], "Test");
+  EXPECT_EQ(certificate["issuer_text"], "organizationName\nTest\ncommonName\nTest Issuer");
   EXPECT_EQ(certificate["is_self_signed"], 0);
+  EXPECT_EQ(certificate["validation_type"], "dv");
   const std::int64_t validity =
       certificate["not_after"].get<std::int64_t>() - certificate["not_before"].get<std::int64_t>();
   EXPECT_EQ(validity, 30 * 86400);
   EXPECT_EQ(ReadFile(account.State() + "/installed/addon.test/certificate.pem"), cert);
   EXPECT_EQ(ReadFile(account.State() + "/installed/addon.test/cabundle.pem"), authority.Pem());
-  EXPECT_EQ(account.Uapi({"SSL", "list_certs"})[0]["host"], "addon.test");
+
+  // Flat records, one per stored certificate.
+  auto certs = account.Uapi({"SSL", "list_certs"});
+  ASSERT_EQ(certs.size(), 1u);
+  EXPECT_EQ(certs[0]["id"], installed["cert_id"]);
+  EXPECT_EQ(certs[0]["domains"], nlohmann::json({"addon.test"}));
+  EXPECT_EQ(certs[0]["domain_is_configured"], 1);
+  EXPECT_EQ(certs[0]["modulus"], modulus);
+  EXPECT_EQ(certs[0]["not_after"], certificate["not_after"]);
+  EXPECT_EQ(
+      certs[0]["serial"].get<std::string>() + "\n",
+      util::ToLower(RunChecked({"openssl", "x509", "-noout", "-serial"}, cert).substr(std::string("serial=").size())));
+  EXPECT_FALSE(certs[0].contains("certificate"));
 
   // A key of another pair is refused, and the earlier installation stays.
   const auto other = account.Uapi({"SSL", "generate_key"});
@@ -102,16 +122,26 @@ TEST(PanelSimToolTest, InstalledHostsListsWebsitesWithTheNamesTheyAnswerFor) {
   EXPECT_EQ(account.Uapi({"SSL", "installed_hosts"}), nlohmann::json::array());
 
   const auto main = account.MakeKeyAndCsr("main.test");
-  const auto installed = account.Uapi(
-      {"SSL", "install_ssl", "domain=main.test", "cert=" + util::FormEncode(authority.Sign(main["csr"]["text"]))});
+  const std::string main_cert = authority.Sign(main["csr"]["text"]);
+  const auto installed =
+      account.Uapi({"SSL", "install_ssl", "domain=main.test", "cert=" + util::FormEncode(main_cert)});
   auto hosts = account.Uapi({"SSL", "installed_hosts"});
   ASSERT_EQ(hosts.size(), 1u);
   EXPECT_EQ(hosts[0]["servername"], "main.test");
   EXPECT_EQ(hosts[0]["docroot"], account.Home() + "/public_html");
   EXPECT_EQ(hosts[0]["domains"], nlohmann::json({"main.test", "parked.test"}));
   EXPECT_EQ(hosts[0]["fqdns"], nlohmann::json({"main.test", "www.main.test", "parked.test", "www.parked.test"}));
-  EXPECT_EQ(hosts[0]["certificate"], account.Uapi({"SSL", "installed_host", "domain=main.test"})["certificate"]);
-  EXPECT_EQ(hosts[0]["certificate"]["id"], installed["cert_id"]);
+  EXPECT_EQ(hosts[0]["certificate_text"], main_cert);
+  EXPECT_EQ(hosts[0]["ip"], "127.0.0.1");
+  EXPECT_EQ(hosts[0]["is_primary_on_ip"], 1);
+  EXPECT_EQ(hosts[0]["needs_sni"], 0);
+  EXPECT_EQ(hosts[0]["mail_sni_status"], 0);
+  // The listing's certificate is the per-domain one with the automatic-certificate members.
+  nlohmann::json listed = hosts[0]["certificate"];
+  EXPECT_EQ(listed["is_autossl"], 0);
+  for (const char* name : {"auto_ssl_provider", "auto_ssl_provider_display_name", "is_autossl"}) listed.erase(name);
+  EXPECT_EQ(listed, account.Uapi({"SSL", "installed_host", "domain=main.test"})["certificate"]);
+  EXPECT_EQ(listed["id"], installed["cert_id"]);
   const auto alias = account.Uapi({"SSL", "installed_host", "domain=parked.test"});
   EXPECT_EQ(alias["host"], "main.test");
   EXPECT_EQ(alias["certificate"]["id"], installed["cert_id"]);
@@ -124,6 +154,8 @@ TEST(PanelSimToolTest, InstalledHostsListsWebsitesWithTheNamesTheyAnswerFor) {
   EXPECT_EQ(hosts[0]["domains"], nlohmann::json({"main.test"}));
   EXPECT_EQ(hosts[1]["servername"], "parked.test");
   EXPECT_EQ(hosts[1]["certificate"]["modulus"], parked["key"]["modulus"]);
+  EXPECT_EQ(hosts[1]["is_primary_on_ip"], 0);
+  EXPECT_EQ(hosts[1]["needs_sni"], 1);
 }
 
 TEST(PanelSimToolTest, TokensFilesCronAndFailureHook) {

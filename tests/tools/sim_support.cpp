@@ -104,10 +104,10 @@ SimProcess::~SimProcess() {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "server did not stop cleanly: " << status;
 }
 
-PanelAccount::PanelAccount() {
+PanelAccount::PanelAccount(const nlohmann::json& settings) {
   namespace fs = std::filesystem;
   for (const char* dir : {"home/public_html/sub", "home/addon", "state", "bin"}) fs::create_directories(dir_ / dir);
-  const nlohmann::json account = {
+  nlohmann::json account = {
       {"user", "simuser"},
       {"home", Home()},
       {"password", "s3cret"},
@@ -115,6 +115,7 @@ PanelAccount::PanelAccount() {
       {"addon_domains", {{{"domain", "addon.test"}, {"documentroot", Home() + "/addon"}}}},
       {"sub_domains", {{{"domain", "sub.main.test"}, {"documentroot", Home() + "/public_html/sub"}}}},
       {"parked_domains", {"parked.test"}}};
+  account.update(settings);
   WriteFile(State() + "/account.json", account.dump());
   for (const char* name : {"uapi", "cpapi2"}) fs::create_symlink(PANEL_SIM_BIN, dir_ / ("bin/" + std::string(name)));
   // Ignores "-u USER" like a crontab run by the account itself would need none.
@@ -145,9 +146,11 @@ nlohmann::json PanelAccount::Uapi(const std::vector<std::string>& args) const {
   return envelope["result"]["data"];
 }
 
-nlohmann::json PanelAccount::MakeKeyAndCsr(const std::string& domain) const {
-  const auto key = Uapi({"SSL", "generate_key"});
-  const auto csr = Uapi({"SSL", "generate_csr", "domains=" + domain, "countryName=US", "localityName=San Francisco",
+nlohmann::json PanelAccount::MakeKeyAndCsr(const std::string& domains, const std::vector<std::string>& key_args) const {
+  std::vector<std::string> generate = {"SSL", "generate_key"};
+  generate.insert(generate.end(), key_args.begin(), key_args.end());
+  const auto key = Uapi(generate);
+  const auto csr = Uapi({"SSL", "generate_csr", "domains=" + domains, "countryName=US", "localityName=San Francisco",
                          "organizationName=Some Fake Inc", "stateOrProvinceName=California",
                          "key_id=" + key["id"].get<std::string>()});
   return {{"key", key}, {"csr", csr}};
@@ -269,8 +272,9 @@ TestAuthority::TestAuthority(const TempDir& dir) : dir_(dir) {
 
 std::string TestAuthority::Sign(const std::string& csr) const {
   WriteFile(dir_ / "req.csr", csr);
+  // The request's alternative names go into the certificate, as a real authority's would.
   return RunChecked({"openssl", "x509", "-req", "-in", dir_ / "req.csr", "-CA", dir_ / "ca.pem", "-CAkey",
-                     dir_ / "ca.key", "-days", "30"});
+                     dir_ / "ca.key", "-days", "30", "-copy_extensions", "copy"});
 }
 
 std::string TestAuthority::Pem() const { return ReadFile(dir_ / "ca.pem"); }
