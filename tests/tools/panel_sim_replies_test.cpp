@@ -143,6 +143,126 @@ TEST(PanelSimKeyRefusalTest, UnknownTypesAndBothSizeParametersAreRefused) {
   EXPECT_EQ(account.Uapi({"SSL", "list_keys"}), Json::array());
 }
 
+// --- domain information --------------------------------------------------------------------
+
+struct Flag {
+  const char* Name;
+  int Number;
+  const char* Text;
+};
+constexpr Flag kFlags[] = {
+    {"hascgi", 1, "1"},        {"port", 80, "80"},       {"phpopenbasedirprotect", 1, "1"},
+    {"userdirprotect", 0, ""}, {"is_temporary", 0, "0"},
+};
+
+// The schema's integers and objects against the examples' strings and arrays: every reply
+// mixes the forms, and each member takes both forms over the account's domains.
+TEST(PanelSimDomainInfoTest, SingleDomainDataAnswersBothDocumentedFormsOfEachMember) {
+  PanelAccount account;
+  const struct {
+    std::string Domain, DocumentRoot, Type;
+  } domains[] = {{"main.test", account.Home() + "/public_html", "main_domain"},
+                 {"addon.test", account.Home() + "/addon", "addon_domain"},
+                 {"sub.main.test", account.Home() + "/public_html/sub", "sub_domain"}};
+  std::map<std::string, std::set<std::string>> forms;
+  for (const auto& d : domains) {
+    SCOPED_TRACE(d.Domain);
+    auto data = account.Uapi({"DomainInfo", "single_domain_data", "domain=" + d.Domain});
+    for (const char* name : {"documentroot", "domain",         "group",
+                             "hascgi",       "homedir",        "ip",
+                             "ipv6",         "owner",          "phpopenbasedirprotect",
+                             "port",         "serveradmin",    "serveralias",
+                             "servername",   "type",           "usecanonicalname",
+                             "user",         "userdirprotect", "customlog",
+                             "scriptalias",  "options",        "is_temporary"}) {
+      EXPECT_TRUE(data.contains(name)) << name;
+    }
+    EXPECT_EQ(data["domain"], d.Domain);
+    EXPECT_EQ(data["documentroot"], d.DocumentRoot);
+    EXPECT_EQ(data["type"], d.Type);
+    EXPECT_EQ(data["user"], "simuser");
+    EXPECT_EQ(data["homedir"], account.Home());
+    EXPECT_EQ(data["usecanonicalname"], "Off");
+    std::set<std::string> in_reply;
+    for (const Flag& flag : kFlags) {
+      const Json value = data[flag.Name];
+      EXPECT_TRUE(value == flag.Number || value == flag.Text) << flag.Name << ": " << value.dump();
+      EXPECT_TRUE(value.is_string() || value.is_number_integer()) << flag.Name;
+      forms[flag.Name].insert(value.type_name());
+      in_reply.insert(value.type_name());
+    }
+    EXPECT_EQ(in_reply, (std::set<std::string>{"number", "string"}));
+    EXPECT_NE(data["customlog"].type_name(), data["scriptalias"].type_name());
+    for (const char* name : {"customlog", "scriptalias"}) forms[name].insert(data[name].type_name());
+    Json log = data["customlog"].is_array() ? data["customlog"][0] : data["customlog"];
+    EXPECT_EQ(log["target"], "/usr/local/apache/domlogs/" + d.Domain);
+  }
+  for (const Flag& flag : kFlags) EXPECT_EQ(forms[flag.Name], (std::set<std::string>{"number", "string"})) << flag.Name;
+  for (const char* name : {"customlog", "scriptalias"}) {
+    EXPECT_EQ(forms[name], (std::set<std::string>{"array", "object"})) << name;
+  }
+}
+
+// "This function cannot query information for aliases", nor a domain of another account.
+TEST(PanelSimDomainInfoTest, SingleDomainDataFailsForAnAliasOrAForeignDomain) {
+  PanelAccount account;
+  for (const char* domain : {"parked.test", "other.test"}) {
+    auto result = account.Tool("uapi", {"DomainInfo", "single_domain_data", std::string("domain=") + domain});
+    EXPECT_EQ(result["result"]["status"], 0) << domain;
+    EXPECT_TRUE(result["result"]["data"].is_null()) << domain;
+    ASSERT_EQ(result["result"]["errors"].size(), 1u) << domain;
+    EXPECT_NE(result["result"]["errors"][0].get<std::string>().find(domain), std::string::npos);
+  }
+}
+
+// The hash format as the examples show it: main_domain one object, parked domains by name,
+// every flag a string.
+TEST(PanelSimDomainInfoTest, DomainListingsFollowTheDocumentedExamples) {
+  PanelAccount account;
+  EXPECT_EQ(account.Uapi({"DomainInfo", "list_domains"}), Json({{"addon_domains", {"addon.test"}},
+                                                                {"main_domain", "main.test"},
+                                                                {"parked_domains", {"parked.test"}},
+                                                                {"sub_domains", {"sub.main.test"}}}));
+
+  auto data = account.Uapi({"DomainInfo", "domains_data"});
+  EXPECT_EQ(account.Uapi({"DomainInfo", "domains_data", "format=hash"}), data);
+  EXPECT_EQ(data["parked_domains"], Json({"parked.test"}));
+  Json main = data["main_domain"];
+  ASSERT_TRUE(main.is_object());
+  EXPECT_EQ(main["domain"], "main.test");
+  EXPECT_EQ(main["documentroot"], account.Home() + "/public_html");
+  EXPECT_EQ(main["type"], "main_domain");
+  EXPECT_EQ(main["serveralias"], "parked.test www.parked.test www.main.test");
+  EXPECT_TRUE(main["customlog"].is_array());
+  EXPECT_TRUE(main["scriptalias"].is_array());
+  EXPECT_EQ(main["port"], "80");
+  const struct {
+    const char* Group;
+    std::string Domain, DocumentRoot, Type;
+  } groups[] = {{"addon_domains", "addon.test", account.Home() + "/addon", "addon_domain"},
+                {"sub_domains", "sub.main.test", account.Home() + "/public_html/sub", "sub_domain"}};
+  for (const auto& g : groups) {
+    ASSERT_TRUE(data[g.Group].is_array() && data[g.Group].size() == 1u) << g.Group;
+    Json entry = data[g.Group][0];
+    EXPECT_EQ(entry["domain"], g.Domain);
+    EXPECT_EQ(entry["documentroot"], g.DocumentRoot);
+    EXPECT_EQ(entry["type"], g.Type);
+    EXPECT_TRUE(entry["ipv6"].is_null());
+    for (const char* name : {"group", "homedir", "ip", "owner", "serveradmin", "serveralias", "servername",
+                             "usecanonicalname", "user", "no_cache_update"}) {
+      EXPECT_TRUE(entry.contains(name)) << g.Group << " " << name;
+    }
+  }
+  for (Json entry : {main, data["addon_domains"][0], data["sub_domains"][0]}) {
+    for (const Flag& flag : kFlags) {
+      if (!entry.contains(flag.Name)) continue;
+      EXPECT_EQ(entry[flag.Name], flag.Text) << entry["domain"] << " " << flag.Name;
+    }
+    EXPECT_EQ(entry["hascgi"], "1");
+    EXPECT_EQ(entry["userdirprotect"], "");
+  }
+}
+
 // --- envelopes -------------------------------------------------------------------------------
 
 // The tool wraps the result; the result has errors, messages and warnings as arrays of

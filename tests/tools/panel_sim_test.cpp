@@ -18,15 +18,6 @@ TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
   TempDir ca_dir;
   TestAuthority authority(ca_dir);
 
-  const auto domains = account.Uapi({"DomainInfo", "list_domains"});
-  EXPECT_EQ(domains["main_domain"], "main.test");
-  EXPECT_EQ(domains["addon_domains"], nlohmann::json({"addon.test"}));
-  EXPECT_EQ(domains["parked_domains"], nlohmann::json({"parked.test"}));
-  EXPECT_EQ(domains["sub_domains"], nlohmann::json({"sub.main.test"}));
-  const auto parked = account.Uapi({"DomainInfo", "single_domain_data", "domain=parked.test"});
-  EXPECT_EQ(parked["documentroot"], account.Home() + "/public_html");
-  EXPECT_EQ(parked["type"], "parked_domain");
-
   // Nothing installed yet: a null payload, so the agent sees an empty certificate.
   const auto before = account.Tool("uapi", {"SSL", "installed_host", "domain=addon.test"});
   EXPECT_EQ(before["result"]["status"], 1);
