@@ -3,6 +3,7 @@
 // client gets through.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 #include <regex>
 #include <set>
@@ -76,6 +77,8 @@ TEST_P(PanelSimKeyTypeTest, KeyMembersFollowTheKeyTypeThroughRequestAndInstallat
     const std::regex compressed("0[23][0-9a-f]{" + std::to_string(c.Bits / 4) + "}");
     EXPECT_TRUE(std::regex_match(identity, compressed)) << identity;
   }
+  EXPECT_EQ(account.Uapi({"Variables", "get_user_information", "name=ssl_default_key_type"}),
+            Json({{"ssl_default_key_type", c.AccountType.empty() ? "rsa-2048" : c.AccountType}}));
 
   const auto key_members = [](Json record) {
     return Json{{"ecdsa_curve_name", record["ecdsa_curve_name"]},
@@ -287,6 +290,7 @@ TEST(PanelSimEnvelopeTest, ToolEnvelopesCarryTheDocumentedMembers) {
        false,
        Json::array({"Certificate Signing Request generated!"})},
       {{"SSL", "no_such_function"}, 0, false, nullptr},
+      {{"User", "get_user_information"}, 0, false, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args[0] + "::" + c.Args[1]);
@@ -349,6 +353,37 @@ TEST(PanelSimEnvelopeTest, InstallWarnsAboutUncoveredNamesAndStillInstalls) {
     EXPECT_EQ(account.Uapi({"SSL", "installed_host", "domain=addon.test"})["certificate"]["id"],
               result["data"]["cert_id"]);
   }
+}
+
+// --- account information -------------------------------------------------------------------
+
+TEST(PanelSimUserInformationTest, VariablesAnswersTheDocumentedTypes) {
+  PanelAccount account(Json{{"ssl_default_key_type", "ecdsa-secp384r1"}});
+  auto all = account.Uapi({"Variables", "get_user_information"});
+  for (const char* name : {"uid", "gid", "created", "last_modified", "backup_enabled", "bandwidth_limit",
+                           "disk_block_limit", "utf8_mailbox"}) {
+    EXPECT_TRUE(all[name].is_number_integer()) << name << ": " << all[name].dump();
+  }
+  const passwd* entry = ::getpwnam("simuser");
+  EXPECT_EQ(all["uid"], entry != nullptr ? entry->pw_uid : 0u);
+  std::set<std::string> maximum_forms;
+  for (const auto& [name, value] : all.items()) {
+    if (!name.starts_with("maximum_")) continue;
+    EXPECT_TRUE(value == "unlimited" || (value.is_number_integer() && value.get<std::int64_t>() >= 0))
+        << name << ": " << value.dump();
+    maximum_forms.insert(value.type_name());
+  }
+  EXPECT_EQ(maximum_forms, (std::set<std::string>{"number", "string"}));
+  EXPECT_EQ(all["ssl_default_key_type"], "ecdsa-secp384r1");
+  EXPECT_EQ(all["user"], "simuser");
+  EXPECT_EQ(all["home"], account.Home());
+  EXPECT_EQ(all["domain"], "main.test");
+  EXPECT_EQ(all["domains"], Json({"main.test", "addon.test", "parked.test", "sub.main.test"}));
+
+  EXPECT_EQ(account.Uapi({"Variables", "get_user_information", "name=home"}), Json({{"home", account.Home()}}));
+  EXPECT_EQ(account.Uapi({"Variables", "get_user_information", "name-1=user", "name-2=shell"}),
+            Json({{"user", "simuser"}, {"shell", "/bin/bash"}}));
+  EXPECT_EQ(account.Tool("uapi", {"Variables", "get_user_information", "name=no_such"})["result"]["status"], 0);
 }
 
 }  // namespace

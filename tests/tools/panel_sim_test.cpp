@@ -152,13 +152,25 @@ TEST(PanelSimToolTest, InstalledHostsListsWebsitesWithTheNamesTheyAnswerFor) {
 TEST(PanelSimToolTest, TokensFilesCronAndFailureHook) {
   PanelAccount account;
 
+  // Revoking is idempotent: 1 whether or not the token existed.
   const auto revoke_missing = account.Tool("uapi", {"Tokens", "revoke", "name=keelcert-agent"});
-  EXPECT_EQ(revoke_missing["result"]["status"], 0);
-  const std::string token = account.Uapi({"Tokens", "create_full_access", "name=keelcert-agent"})["token"];
+  EXPECT_EQ(revoke_missing["result"]["status"], 1);
+  EXPECT_EQ(revoke_missing["result"]["data"], 1);
+  auto created = account.Uapi({"Tokens", "create_full_access", "name=keelcert-agent"});
+  const std::string token = created["token"];
   EXPECT_TRUE(std::regex_match(token, std::regex("[A-Z0-9]{32}"))) << token;
+  EXPECT_TRUE(created["create_time"].is_number_integer());
   const auto again = account.Tool("uapi", {"Tokens", "create_full_access", "name=keelcert-agent"});
   EXPECT_EQ(again["result"]["status"], 0);
   EXPECT_NE(again["result"]["errors"][0].get<std::string>().find("already exists"), std::string::npos);
+  EXPECT_EQ(account.Uapi({"Tokens", "list"}), nlohmann::json::array({{{"create_time", created["create_time"]},
+                                                                      {"expires_at", nullptr},
+                                                                      {"features", nlohmann::json::array()},
+                                                                      {"has_full_access", 1},
+                                                                      {"name", "keelcert-agent"},
+                                                                      {"readonly", 0}}}));
+  EXPECT_EQ(account.Uapi({"Tokens", "revoke", "name=keelcert-agent"}), 1);
+  EXPECT_EQ(account.Uapi({"Tokens", "list"}), nlohmann::json::array());
 
   const std::string dir = account.Home() + "/public_html/.well-known/pki-validation";
   std::filesystem::create_directories(dir);
