@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -149,7 +150,7 @@ TEST(PanelSimToolTest, InstalledHostsListsWebsitesWithTheNamesTheyAnswerFor) {
   EXPECT_EQ(hosts[1]["needs_sni"], 1);
 }
 
-TEST(PanelSimToolTest, TokensFilesCronAndFailureHook) {
+TEST(PanelSimToolTest, TokensFilesAndFailureHook) {
   PanelAccount account;
 
   // Revoking is idempotent: 1 whether or not the token existed.
@@ -184,27 +185,6 @@ TEST(PanelSimToolTest, TokensFilesCronAndFailureHook) {
   EXPECT_EQ(escaped["result"]["status"], 0);
   EXPECT_FALSE(std::filesystem::exists(outside / "x.txt"));
 
-  // The table keeps comments, settings and other jobs; line keys count every line from 1.
-  WriteFile(account.Path("crontab.txt"), "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n");
-  const auto added = account.Tool("cpapi2", {"Cron", "add_line", "minute=30", "hour=%2A", "day=%2A", "month=%2A",
-                                             "weekday=%2A", "command=%2Fopt%2Ftool+cron"});
-  EXPECT_EQ(added["cpanelresult"]["event"]["result"], 1);
-  EXPECT_EQ(ReadFile(account.Path("crontab.txt")),
-            "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n30 * * * * /opt/tool cron\n");
-  const auto listed = account.Tool("cpapi2", {"Cron", "listcron"})["cpanelresult"];
-  EXPECT_EQ(listed["apiversion"], 2);
-  ASSERT_EQ(listed["data"].size(), 2u);
-  EXPECT_EQ(listed["data"][1], nlohmann::json({{"minute", "30"},
-                                               {"hour", "*"},
-                                               {"day", "*"},
-                                               {"month", "*"},
-                                               {"weekday", "*"},
-                                               {"command", "/opt/tool cron"},
-                                               {"linekey", 4}}));
-  EXPECT_EQ(account.Tool("cpapi2", {"Cron", "remove_line", "line=4"})["cpanelresult"]["event"]["result"], 1);
-  EXPECT_EQ(ReadFile(account.Path("crontab.txt")), "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n");
-  EXPECT_EQ(account.Tool("cpapi2", {"Cron", "remove_line", "line=1"})["cpanelresult"]["event"]["result"], 0);
-
   WriteFile(account.State() + "/failures", "SSL::list_certs\nCron::listcron\n");
   EXPECT_EQ(account.Tool("uapi", {"SSL", "list_certs"})["result"]["status"], 0);
   const auto failed = account.Tool("cpapi2", {"Cron", "listcron"})["cpanelresult"];
@@ -212,6 +192,76 @@ TEST(PanelSimToolTest, TokensFilesCronAndFailureHook) {
   EXPECT_FALSE(failed["error"].get<std::string>().empty());
   EXPECT_EQ(account.Tool("uapi", {"SSL", "list_keys"})["result"]["status"], 1);
   EXPECT_NE(ReadFile(account.State() + "/calls.log").find(" cli Cron::listcron failed"), std::string::npos);
+}
+
+// The cron calls and the crontab program edit one table. Jobs are numbered among the jobs
+// (count, commandnumber: what remove_line's line= takes) and keyed by a 32-digit text key
+// (what linekey= takes); add_line answers either form of key.
+TEST(PanelSimToolTest, CronJobsAreNumberedAndKeyedInTheOneTable) {
+  PanelAccount account;
+  const auto cron = [&account](const std::vector<std::string>& args) {
+    return account.Tool("cpapi2", args)["cpanelresult"];
+  };
+  WriteFile(account.Path("crontab.txt"), "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n");
+  auto second = cron({"Cron", "add_line", "minute=30", "hour=%2A", "day=%2A", "month=%2A", "weekday=%2A",
+                      "command=%2Fopt%2Ftool+cron"});
+  EXPECT_EQ(second["event"]["result"], 1);
+  EXPECT_EQ(second["apiversion"], 2);
+  EXPECT_EQ(second["data"]["linekey"], 2);
+  EXPECT_EQ(second["data"]["statusmsg"], "crontab installed");
+  auto third = cron(
+      {"Cron", "add_line", "minute=5", "hour=1", "day=%2A", "month=%2A", "weekday=1", "command=%2Fopt%2Ftool+weekly"});
+  ASSERT_TRUE(third["data"]["linekey"].is_string()) << third.dump();
+  EXPECT_EQ(ReadFile(account.Path("crontab.txt")),
+            "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n30 * * * * /opt/tool cron\n5 1 * * 1 /opt/tool weekly\n");
+
+  auto listed = cron({"Cron", "listcron"});
+  EXPECT_EQ(listed["event"]["result"], 1);
+  ASSERT_EQ(listed["data"].size(), 3u);
+  std::set<std::string> keys;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& job = listed["data"][i];
+    EXPECT_EQ(job["count"], i + 1);
+    EXPECT_EQ(job["commandnumber"], i + 1);
+    EXPECT_TRUE(std::regex_match(job["linekey"].get<std::string>(), std::regex("[0-9a-f]{32}"))) << job.dump();
+    keys.insert(job["linekey"]);
+  }
+  EXPECT_EQ(keys.size(), 3u);
+  nlohmann::json job = listed["data"][1];
+  for (const char* name : {"linekey", "count", "commandnumber"}) job.erase(name);
+  EXPECT_EQ(job, nlohmann::json({{"minute", "30"},
+                                 {"hour", "*"},
+                                 {"day", "*"},
+                                 {"month", "*"},
+                                 {"weekday", "*"},
+                                 {"command", "/opt/tool cron"}}));
+  EXPECT_EQ(listed["data"][2]["linekey"], third["data"]["linekey"]);
+  // Listing twice gives the same keys: they come from the table, not from the call.
+  EXPECT_EQ(cron({"Cron", "listcron"})["data"], listed["data"]);
+
+  // line= is the job's number, not the table's line number.
+  EXPECT_EQ(cron({"Cron", "remove_line", "line=2"})["event"]["result"], 1);
+  EXPECT_EQ(ReadFile(account.Path("crontab.txt")),
+            "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n5 1 * * 1 /opt/tool weekly\n");
+  listed = cron({"Cron", "listcron"});
+  ASSERT_EQ(listed["data"].size(), 2u);
+  EXPECT_EQ(listed["data"][1]["count"], 2);
+  EXPECT_EQ(
+      cron({"Cron", "remove_line", "linekey=" + listed["data"][1]["linekey"].get<std::string>()})["event"]["result"],
+      1);
+  EXPECT_EQ(ReadFile(account.Path("crontab.txt")), "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n");
+
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"Cron", "remove_line", "line=0"},
+                                             {"Cron", "remove_line", "line=2"},
+                                             {"Cron", "remove_line", "line=x"},
+                                             {"Cron", "remove_line", "linekey=" + std::string(32, '0')},
+                                             {"Cron", "remove_line"}}) {
+    auto refused = cron(args);
+    EXPECT_EQ(refused["event"]["result"], 0) << args.back();
+    EXPECT_FALSE(refused["error"].get<std::string>().empty()) << args.back();
+  }
+  EXPECT_EQ(ReadFile(account.Path("crontab.txt")), "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n");
 }
 
 TEST(PanelSimToolTimesTest, EachToolRunAppendsItsWallAndCpuTime) {

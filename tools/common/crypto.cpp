@@ -209,6 +209,13 @@ std::string RandomHex(std::size_t bytes) {
   return HexOf(raw.data(), raw.size());
 }
 
+std::string Md5Hex(std::string_view text) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_md5(), nullptr);
+  return HexOf(digest.data(), size);
+}
+
 std::string RandomToken() {
   static constexpr std::string_view kChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::array<unsigned char, 32> raw{};

@@ -63,6 +63,8 @@ util::Result<std::string> KeyIdentityHex(EVP_PKEY* key);
 using util::Base64Decode;
 using util::Base64Encode;
 using util::Sha1Hex;
+// MD5 in lower-case hexadecimal: 32 digits, the shape of the panel's cron line keys.
+std::string Md5Hex(std::string_view text);
 std::string RandomHex(std::size_t bytes);
 // 32 characters of upper-case letters and digits, the shape of a panel API token.
 std::string RandomToken();
