@@ -4,6 +4,8 @@
 # the agent registers, runs until every domain serves its issued certificate, renews, and
 # removes itself. Everything happens inside private namespaces; the machine is not changed.
 # Usage: full_run.sh AGENT PANEL_SIM PROVIDER_SIM
+# E2E_SSL_DEFAULT_KEY_TYPE (e.g. ecdsa-prime256v1) sets the account's default key type, which
+# the panel's keys follow; unset, the panel's own default (rsa-2048).
 set -uo pipefail
 
 agent_bin=$1 panel_sim=$2 provider_sim=$3
@@ -28,8 +30,10 @@ mkdir -p "$home/bin" "$work/out"
 for d in "${domains[@]}"; do mkdir -p "${docroot[$d]}"; echo "site $d" >"${docroot[$d]}/index.html"; done
 export PANEL_SIM_STATE="$home/.panel-sim"
 mkdir -p "$PANEL_SIM_STATE"
+key_type=${E2E_SSL_DEFAULT_KEY_TYPE:-} key_type_member=""
+[[ -n "$key_type" ]] && key_type_member=" \"ssl_default_key_type\": \"$key_type\","
 cat >"$PANEL_SIM_STATE/account.json" <<JSON
-{"user": "$user", "home": "$home",
+{"user": "$user", "home": "$home",$key_type_member
  "main_domain": {"domain": "main.test", "documentroot": "${docroot[main.test]}"},
  "addon_domains": [{"domain": "addon.test", "documentroot": "${docroot[addon.test]}"}],
  "sub_domains": [{"domain": "sub.main.test", "documentroot": "${docroot[sub.main.test]}"}]}
@@ -141,13 +145,44 @@ done
 crontab -u "$user" -l >"$work/crontab" 2>/dev/null
 check "one job line at minute 30" equals "$work/crontab" "30 * * * * $agent cron"
 
+case "$key_type" in ecdsa-*) key_algorithm=id-ecPublicKey ;; *) key_algorithm=rsaEncryption ;; esac
+for d in "${domains[@]}"; do
+  check "$d has a key of the account's type installed ($key_algorithm)" bash -c \
+    "openssl x509 -noout -text -in '$PANEL_SIM_STATE/installed/$d/certificate.pem' | grep -q 'Public Key Algorithm: $key_algorithm'"
+done
+
+# key_digest CERT: the SHA-1 of the key text the panel reports, found apart from both stand-ins:
+# the RSA modulus, or the EC point in compressed form, in lower-case hexadecimal.
+key_digest() {
+  local text
+  if openssl x509 -noout -text -in "$1" | grep -q 'Public Key Algorithm: id-ecPublicKey'; then
+    text=$(openssl x509 -noout -pubkey -in "$1" | openssl ec -pubin -noout -text -conv_form compressed 2>/dev/null |
+      awk '/^pub:/ {p = 1; next} /^[^ ]/ {p = 0} p' | tr -d ' :\n')
+  else
+    text=$(openssl x509 -noout -modulus -in "$1" | cut -d= -f2 | tr 'A-F' 'a-f')
+  fi
+  printf '%s' "$text" | sha1sum | cut -d' ' -f1
+}
+
 as_user report report
 echo "report:"
 cat "$work/out/report"
-# The panel's digest and the provider's, record by record, as one "panel provider" pair a line.
-grep -o '"modulusSha1":"[0-9a-f]*"' "$work/out/report" | cut -d'"' -f4 | paste -d' ' - - >"$work/moduli"
+# Per domain "domain panel provider": the report's two digests, record by record.
+grep -o '"domain":"[^"]*"\|"modulusSha1":"[0-9a-f]*"' "$work/out/report" | cut -d'"' -f4 | paste -d' ' - - - \
+  >"$work/moduli"
 check "report covers every domain" test "$(wc -l <"$work/moduli")" -eq 3
-check "report shows equal moduli" bash -c "awk '\$1 == \"\" || \$1 != \$2 {bad=1} END {exit bad}' '$work/moduli'"
+# Equal, and the digest of the installed key's text: the SHA-1 of nothing would mean the panel's
+# key text was lost on the way.
+equal_moduli() {
+  local domain panel provider empty
+  empty=$(printf '' | sha1sum | cut -d' ' -f1)
+  while read -r domain panel provider; do
+    [[ -n "$panel" && "$panel" != "$empty" && "$panel" == "$provider" ]] || { echo "$domain: $panel $provider"; return 1; }
+    [[ "$panel" == "$(key_digest "$PANEL_SIM_STATE/installed/$domain/certificate.pem")" ]] ||
+      { echo "$domain: not the installed key's digest"; return 1; }
+  done <"$work/moduli"
+}
+check "report shows equal moduli" equal_moduli
 
 keys_before=$(ls "$PANEL_SIM_STATE/keys" | wc -l)
 cert_before=$(installed_cert main.test)

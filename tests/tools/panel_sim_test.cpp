@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <chrono>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "tools/sim_support.hpp"
+#include "util/text.hpp"
 
 namespace testing_support {
 namespace {
@@ -17,15 +19,6 @@ TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
   TempDir ca_dir;
   TestAuthority authority(ca_dir);
 
-  const auto domains = account.Uapi({"DomainInfo", "list_domains"});
-  EXPECT_EQ(domains["main_domain"], "main.test");
-  EXPECT_EQ(domains["addon_domains"], nlohmann::json({"addon.test"}));
-  EXPECT_EQ(domains["parked_domains"], nlohmann::json({"parked.test"}));
-  EXPECT_EQ(domains["sub_domains"], nlohmann::json({"sub.main.test"}));
-  const auto parked = account.Uapi({"DomainInfo", "single_domain_data", "domain=parked.test"});
-  EXPECT_EQ(parked["documentroot"], account.Home() + "/public_html");
-  EXPECT_EQ(parked["type"], "parked_domain");
-
   // Nothing installed yet: a null payload, so the agent sees an empty certificate.
   const auto before = account.Tool("uapi", {"SSL", "installed_host", "domain=addon.test"});
   EXPECT_EQ(before["result"]["status"], 1);
@@ -33,10 +26,10 @@ TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
 
   const auto request = account.MakeKeyAndCsr("addon.test");
   const std::string modulus = request["key"]["modulus"];
-  EXPECT_EQ(modulus, ModulusOfPem(request["key"]["text"]));
+  EXPECT_EQ(modulus, KeyIdentityOfPem(request["key"]["text"]));
   EXPECT_EQ(request["key"]["modulus_length"], 2048);
   EXPECT_EQ(request["csr"]["modulus"], modulus);
-  EXPECT_EQ(ModulusOfPem(request["csr"]["text"]), modulus);
+  EXPECT_EQ(KeyIdentityOfPem(request["csr"]["text"]), modulus);
   EXPECT_EQ(request["csr"]["domains"], nlohmann::json({"addon.test"}));
   const std::string subject = RunChecked({"openssl", "req", "-noout", "-subject"}, request["csr"]["text"]);
   EXPECT_NE(subject.find("L = San Francisco"), std::string::npos) << subject;
@@ -57,19 +50,38 @@ TEST(PanelSimToolTest, KeysRequestsAndInstallationsCarryRealModuli) {
   EXPECT_EQ(installed["key_id"], request["key"]["id"]);
 
   const auto details = account.Uapi({"SSL", "installed_host", "domain=addon.test"});
+  EXPECT_EQ(details["host"], "addon.test");
+  EXPECT_FALSE(details.contains("aliases"));
   const auto& certificate = details["certificate"];
   EXPECT_EQ(certificate["id"], installed["cert_id"]);
   EXPECT_EQ(certificate["modulus"], modulus);
   EXPECT_EQ(certificate["subject.commonName"], "addon.test");
+  EXPECT_EQ(certificate["subject_text"],
+            "countryName\nUS\nstateOrProvinceName\nCalifornia\nlocalityName\nSan Francisco\norganizationName\n"
+            "Some Fake Inc\ncommonName\naddon.test");
   EXPECT_EQ(certificate["issuer.commonName"], "Test Issuer");
   EXPECT_EQ(certificate["issuer.organizationName"], "Test");
+  EXPECT_EQ(certificate["issuer_text"], "organizationName\nTest\ncommonName\nTest Issuer");
   EXPECT_EQ(certificate["is_self_signed"], 0);
+  EXPECT_EQ(certificate["validation_type"], "dv");
   const std::int64_t validity =
       certificate["not_after"].get<std::int64_t>() - certificate["not_before"].get<std::int64_t>();
   EXPECT_EQ(validity, 30 * 86400);
   EXPECT_EQ(ReadFile(account.State() + "/installed/addon.test/certificate.pem"), cert);
   EXPECT_EQ(ReadFile(account.State() + "/installed/addon.test/cabundle.pem"), authority.Pem());
-  EXPECT_EQ(account.Uapi({"SSL", "list_certs"})[0]["host"], "addon.test");
+
+  // Flat records, one per stored certificate.
+  auto certs = account.Uapi({"SSL", "list_certs"});
+  ASSERT_EQ(certs.size(), 1u);
+  EXPECT_EQ(certs[0]["id"], installed["cert_id"]);
+  EXPECT_EQ(certs[0]["domains"], nlohmann::json({"addon.test"}));
+  EXPECT_EQ(certs[0]["domain_is_configured"], 1);
+  EXPECT_EQ(certs[0]["modulus"], modulus);
+  EXPECT_EQ(certs[0]["not_after"], certificate["not_after"]);
+  EXPECT_EQ(
+      certs[0]["serial"].get<std::string>() + "\n",
+      util::ToLower(RunChecked({"openssl", "x509", "-noout", "-serial"}, cert).substr(std::string("serial=").size())));
+  EXPECT_FALSE(certs[0].contains("certificate"));
 
   // A key of another pair is refused, and the earlier installation stays.
   const auto other = account.Uapi({"SSL", "generate_key"});
@@ -102,16 +114,26 @@ TEST(PanelSimToolTest, InstalledHostsListsWebsitesWithTheNamesTheyAnswerFor) {
   EXPECT_EQ(account.Uapi({"SSL", "installed_hosts"}), nlohmann::json::array());
 
   const auto main = account.MakeKeyAndCsr("main.test");
-  const auto installed = account.Uapi(
-      {"SSL", "install_ssl", "domain=main.test", "cert=" + util::FormEncode(authority.Sign(main["csr"]["text"]))});
+  const std::string main_cert = authority.Sign(main["csr"]["text"]);
+  const auto installed =
+      account.Uapi({"SSL", "install_ssl", "domain=main.test", "cert=" + util::FormEncode(main_cert)});
   auto hosts = account.Uapi({"SSL", "installed_hosts"});
   ASSERT_EQ(hosts.size(), 1u);
   EXPECT_EQ(hosts[0]["servername"], "main.test");
   EXPECT_EQ(hosts[0]["docroot"], account.Home() + "/public_html");
   EXPECT_EQ(hosts[0]["domains"], nlohmann::json({"main.test", "parked.test"}));
   EXPECT_EQ(hosts[0]["fqdns"], nlohmann::json({"main.test", "www.main.test", "parked.test", "www.parked.test"}));
-  EXPECT_EQ(hosts[0]["certificate"], account.Uapi({"SSL", "installed_host", "domain=main.test"})["certificate"]);
-  EXPECT_EQ(hosts[0]["certificate"]["id"], installed["cert_id"]);
+  EXPECT_EQ(hosts[0]["certificate_text"], main_cert);
+  EXPECT_EQ(hosts[0]["ip"], "127.0.0.1");
+  EXPECT_EQ(hosts[0]["is_primary_on_ip"], 1);
+  EXPECT_EQ(hosts[0]["needs_sni"], 0);
+  EXPECT_EQ(hosts[0]["mail_sni_status"], 0);
+  // The listing's certificate is the per-domain one with the automatic-certificate members.
+  nlohmann::json listed = hosts[0]["certificate"];
+  EXPECT_EQ(listed["is_autossl"], 0);
+  for (const char* name : {"auto_ssl_provider", "auto_ssl_provider_display_name", "is_autossl"}) listed.erase(name);
+  EXPECT_EQ(listed, account.Uapi({"SSL", "installed_host", "domain=main.test"})["certificate"]);
+  EXPECT_EQ(listed["id"], installed["cert_id"]);
   const auto alias = account.Uapi({"SSL", "installed_host", "domain=parked.test"});
   EXPECT_EQ(alias["host"], "main.test");
   EXPECT_EQ(alias["certificate"]["id"], installed["cert_id"]);
@@ -124,18 +146,32 @@ TEST(PanelSimToolTest, InstalledHostsListsWebsitesWithTheNamesTheyAnswerFor) {
   EXPECT_EQ(hosts[0]["domains"], nlohmann::json({"main.test"}));
   EXPECT_EQ(hosts[1]["servername"], "parked.test");
   EXPECT_EQ(hosts[1]["certificate"]["modulus"], parked["key"]["modulus"]);
+  EXPECT_EQ(hosts[1]["is_primary_on_ip"], 0);
+  EXPECT_EQ(hosts[1]["needs_sni"], 1);
 }
 
-TEST(PanelSimToolTest, TokensFilesCronAndFailureHook) {
+TEST(PanelSimToolTest, TokensFilesAndFailureHook) {
   PanelAccount account;
 
+  // Revoking is idempotent: 1 whether or not the token existed.
   const auto revoke_missing = account.Tool("uapi", {"Tokens", "revoke", "name=keelcert-agent"});
-  EXPECT_EQ(revoke_missing["result"]["status"], 0);
-  const std::string token = account.Uapi({"Tokens", "create_full_access", "name=keelcert-agent"})["token"];
+  EXPECT_EQ(revoke_missing["result"]["status"], 1);
+  EXPECT_EQ(revoke_missing["result"]["data"], 1);
+  auto created = account.Uapi({"Tokens", "create_full_access", "name=keelcert-agent"});
+  const std::string token = created["token"];
   EXPECT_TRUE(std::regex_match(token, std::regex("[A-Z0-9]{32}"))) << token;
+  EXPECT_TRUE(created["create_time"].is_number_integer());
   const auto again = account.Tool("uapi", {"Tokens", "create_full_access", "name=keelcert-agent"});
   EXPECT_EQ(again["result"]["status"], 0);
   EXPECT_NE(again["result"]["errors"][0].get<std::string>().find("already exists"), std::string::npos);
+  EXPECT_EQ(account.Uapi({"Tokens", "list"}), nlohmann::json::array({{{"create_time", created["create_time"]},
+                                                                      {"expires_at", nullptr},
+                                                                      {"features", nlohmann::json::array()},
+                                                                      {"has_full_access", 1},
+                                                                      {"name", "keelcert-agent"},
+                                                                      {"readonly", 0}}}));
+  EXPECT_EQ(account.Uapi({"Tokens", "revoke", "name=keelcert-agent"}), 1);
+  EXPECT_EQ(account.Uapi({"Tokens", "list"}), nlohmann::json::array());
 
   const std::string dir = account.Home() + "/public_html/.well-known/pki-validation";
   std::filesystem::create_directories(dir);
@@ -149,27 +185,6 @@ TEST(PanelSimToolTest, TokensFilesCronAndFailureHook) {
   EXPECT_EQ(escaped["result"]["status"], 0);
   EXPECT_FALSE(std::filesystem::exists(outside / "x.txt"));
 
-  // The table keeps comments, settings and other jobs; line keys count every line from 1.
-  WriteFile(account.Path("crontab.txt"), "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n");
-  const auto added = account.Tool("cpapi2", {"Cron", "add_line", "minute=30", "hour=%2A", "day=%2A", "month=%2A",
-                                             "weekday=%2A", "command=%2Fopt%2Ftool+cron"});
-  EXPECT_EQ(added["cpanelresult"]["event"]["result"], 1);
-  EXPECT_EQ(ReadFile(account.Path("crontab.txt")),
-            "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n30 * * * * /opt/tool cron\n");
-  const auto listed = account.Tool("cpapi2", {"Cron", "listcron"})["cpanelresult"];
-  EXPECT_EQ(listed["apiversion"], 2);
-  ASSERT_EQ(listed["data"].size(), 2u);
-  EXPECT_EQ(listed["data"][1], nlohmann::json({{"minute", "30"},
-                                               {"hour", "*"},
-                                               {"day", "*"},
-                                               {"month", "*"},
-                                               {"weekday", "*"},
-                                               {"command", "/opt/tool cron"},
-                                               {"linekey", 4}}));
-  EXPECT_EQ(account.Tool("cpapi2", {"Cron", "remove_line", "line=4"})["cpanelresult"]["event"]["result"], 1);
-  EXPECT_EQ(ReadFile(account.Path("crontab.txt")), "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n");
-  EXPECT_EQ(account.Tool("cpapi2", {"Cron", "remove_line", "line=1"})["cpanelresult"]["event"]["result"], 0);
-
   WriteFile(account.State() + "/failures", "SSL::list_certs\nCron::listcron\n");
   EXPECT_EQ(account.Tool("uapi", {"SSL", "list_certs"})["result"]["status"], 0);
   const auto failed = account.Tool("cpapi2", {"Cron", "listcron"})["cpanelresult"];
@@ -177,6 +192,76 @@ TEST(PanelSimToolTest, TokensFilesCronAndFailureHook) {
   EXPECT_FALSE(failed["error"].get<std::string>().empty());
   EXPECT_EQ(account.Tool("uapi", {"SSL", "list_keys"})["result"]["status"], 1);
   EXPECT_NE(ReadFile(account.State() + "/calls.log").find(" cli Cron::listcron failed"), std::string::npos);
+}
+
+// The cron calls and the crontab program edit one table. Jobs are numbered among the jobs
+// (count, commandnumber: what remove_line's line= takes) and keyed by a 32-digit text key
+// (what linekey= takes); add_line answers either form of key.
+TEST(PanelSimToolTest, CronJobsAreNumberedAndKeyedInTheOneTable) {
+  PanelAccount account;
+  const auto cron = [&account](const std::vector<std::string>& args) {
+    return account.Tool("cpapi2", args)["cpanelresult"];
+  };
+  WriteFile(account.Path("crontab.txt"), "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n");
+  auto second = cron({"Cron", "add_line", "minute=30", "hour=%2A", "day=%2A", "month=%2A", "weekday=%2A",
+                      "command=%2Fopt%2Ftool+cron"});
+  EXPECT_EQ(second["event"]["result"], 1);
+  EXPECT_EQ(second["apiversion"], 2);
+  EXPECT_EQ(second["data"]["linekey"], 2);
+  EXPECT_EQ(second["data"]["statusmsg"], "crontab installed");
+  auto third = cron(
+      {"Cron", "add_line", "minute=5", "hour=1", "day=%2A", "month=%2A", "weekday=1", "command=%2Fopt%2Ftool+weekly"});
+  ASSERT_TRUE(third["data"]["linekey"].is_string()) << third.dump();
+  EXPECT_EQ(ReadFile(account.Path("crontab.txt")),
+            "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n30 * * * * /opt/tool cron\n5 1 * * 1 /opt/tool weekly\n");
+
+  auto listed = cron({"Cron", "listcron"});
+  EXPECT_EQ(listed["event"]["result"], 1);
+  ASSERT_EQ(listed["data"].size(), 3u);
+  std::set<std::string> keys;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& job = listed["data"][i];
+    EXPECT_EQ(job["count"], i + 1);
+    EXPECT_EQ(job["commandnumber"], i + 1);
+    EXPECT_TRUE(std::regex_match(job["linekey"].get<std::string>(), std::regex("[0-9a-f]{32}"))) << job.dump();
+    keys.insert(job["linekey"]);
+  }
+  EXPECT_EQ(keys.size(), 3u);
+  nlohmann::json job = listed["data"][1];
+  for (const char* name : {"linekey", "count", "commandnumber"}) job.erase(name);
+  EXPECT_EQ(job, nlohmann::json({{"minute", "30"},
+                                 {"hour", "*"},
+                                 {"day", "*"},
+                                 {"month", "*"},
+                                 {"weekday", "*"},
+                                 {"command", "/opt/tool cron"}}));
+  EXPECT_EQ(listed["data"][2]["linekey"], third["data"]["linekey"]);
+  // Listing twice gives the same keys: they come from the table, not from the call.
+  EXPECT_EQ(cron({"Cron", "listcron"})["data"], listed["data"]);
+
+  // line= is the job's number, not the table's line number.
+  EXPECT_EQ(cron({"Cron", "remove_line", "line=2"})["event"]["result"], 1);
+  EXPECT_EQ(ReadFile(account.Path("crontab.txt")),
+            "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n5 1 * * 1 /opt/tool weekly\n");
+  listed = cron({"Cron", "listcron"});
+  ASSERT_EQ(listed["data"].size(), 2u);
+  EXPECT_EQ(listed["data"][1]["count"], 2);
+  EXPECT_EQ(
+      cron({"Cron", "remove_line", "linekey=" + listed["data"][1]["linekey"].get<std::string>()})["event"]["result"],
+      1);
+  EXPECT_EQ(ReadFile(account.Path("crontab.txt")), "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n");
+
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"Cron", "remove_line", "line=0"},
+                                             {"Cron", "remove_line", "line=2"},
+                                             {"Cron", "remove_line", "line=x"},
+                                             {"Cron", "remove_line", "linekey=" + std::string(32, '0')},
+                                             {"Cron", "remove_line"}}) {
+    auto refused = cron(args);
+    EXPECT_EQ(refused["event"]["result"], 0) << args.back();
+    EXPECT_FALSE(refused["error"].get<std::string>().empty()) << args.back();
+  }
+  EXPECT_EQ(ReadFile(account.Path("crontab.txt")), "# mine\nMAILTO=\"\"\n15 2 * * * /usr/bin/backup\n");
 }
 
 TEST(PanelSimToolTimesTest, EachToolRunAppendsItsWallAndCpuTime) {

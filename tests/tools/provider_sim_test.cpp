@@ -47,7 +47,18 @@ class ProviderSimTest : public ::testing::Test {
   std::string access_token_;
 };
 
-TEST_F(ProviderSimTest, WalksAnOrderFromSigningRequestToInstalledRenewal) {
+struct RequestKey {
+  const char* Name;
+  std::vector<std::string> NewKey;  // the openssl req arguments that make the request's key
+};
+
+// Test names and failure messages name the case, not its bytes.
+void PrintTo(const RequestKey& k, std::ostream* out) { *out << k.Name; }
+
+class ProviderSimWalkTest : public ProviderSimTest, public ::testing::WithParamInterface<RequestKey> {};
+
+// Issues for RSA and EC requests alike; the digest is over the key text the panel reports.
+TEST_P(ProviderSimWalkTest, WalksAnOrderFromSigningRequestToInstalledRenewal) {
   auto refused = (*adapters::vendors::MakeVendor(provider_.BaseUrl()))->Register("not-a-token");
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().text().starts_with("request failed: ")) << refused.error().text();
@@ -66,8 +77,12 @@ TEST_F(ProviderSimTest, WalksAnOrderFromSigningRequestToInstalledRenewal) {
   EXPECT_TRUE((*order)->Expires.IsZero());
   const std::string id = (*order)->Id;
 
-  RunChecked({"openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=main.test", "-addext",
-              "subjectAltName=DNS:main.test", "-keyout", work_ / "key.pem", "-out", work_ / "req.csr"});
+  std::vector<std::string> make_request = {"openssl", "req", "-new"};
+  make_request.insert(make_request.end(), GetParam().NewKey.begin(), GetParam().NewKey.end());
+  make_request.insert(make_request.end(),
+                      {"-nodes", "-subj", "/CN=main.test", "-addext", "subjectAltName=DNS:main.test", "-keyout",
+                       work_ / "key.pem", "-out", work_ / "req.csr"});
+  RunChecked(make_request);
   const std::string key = ReadFile(work_ / "key.pem");
   auto requested = vendor->RequestCertificate(id, ReadFile(work_ / "req.csr"));
   ASSERT_TRUE(requested) << requested.error().text();
@@ -92,15 +107,15 @@ TEST_F(ProviderSimTest, WalksAnOrderFromSigningRequestToInstalledRenewal) {
   for (const auto& host : site_.HostsAsked()) EXPECT_EQ(host, "main.test");
   EXPECT_EQ(site_.HostsAsked().size(), 2u);
 
-  // The agent compares this digest with the SHA-1 of the panel's modulus text.
-  EXPECT_EQ((*issued)->ModulusSha1, util::Sha1Hex(ModulusOfPem(key)));
+  // The agent compares this digest with the SHA-1 of the panel's modulus or EC point text.
+  EXPECT_EQ((*issued)->ModulusSha1, util::Sha1Hex(KeyIdentityOfPem(key)));
   EXPECT_EQ((*issued)->Expires.UnixSeconds() - (*issued)->NotBefore.UnixSeconds(), 30 * kDay + 60);
   EXPECT_EQ((*issued)->Issuer, "Provider Sim Intermediate");
   auto pem = vendor->GetPEM(id);
   ASSERT_TRUE(pem) << pem.error().text();
   ExpectChainVerifies((*pem)->Bytes(), "main.test");
   const std::string leaf = SplitCertificates((*pem)->Bytes()).at(0);
-  EXPECT_EQ(ModulusOfPem(leaf), ModulusOfPem(key));
+  EXPECT_EQ(KeyIdentityOfPem(leaf), KeyIdentityOfPem(key));
   EXPECT_EQ((*issued)->SerialNumber + "\n", SerialOf(leaf));
 
   auto confirmed = vendor->ConfirmCertificateInstallation(id, "inst-1");
@@ -119,13 +134,20 @@ TEST_F(ProviderSimTest, WalksAnOrderFromSigningRequestToInstalledRenewal) {
   auto renewed_pem = vendor->GetPEM(id);
   ASSERT_TRUE(renewed_pem);
   ExpectChainVerifies((*renewed_pem)->Bytes(), "main.test");
-  EXPECT_EQ(ModulusOfPem(SplitCertificates((*renewed_pem)->Bytes()).at(0)), ModulusOfPem(key));
+  EXPECT_EQ(KeyIdentityOfPem(SplitCertificates((*renewed_pem)->Bytes()).at(0)), KeyIdentityOfPem(key));
 
   const std::string requests = ReadFile(provider_.State() + "/requests.jsonl");
   EXPECT_NE(requests.find("/certificates/confirmInstallation"), std::string::npos);
   EXPECT_EQ(requests.find(access_token_), std::string::npos);
   EXPECT_EQ(requests.find("reg-token-1"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyTypes, ProviderSimWalkTest,
+    ::testing::Values(RequestKey{"Rsa", {"-newkey", "rsa:2048"}},
+                      RequestKey{"EcP256", {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"}},
+                      RequestKey{"EcP384", {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:secp384r1"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ProviderSimTest, RefusesWrongBearersAndAnswersInjectedFailures) {
   const std::string registration = R"({"meta":{},"tool":"keelcert-agent"})";

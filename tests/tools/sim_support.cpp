@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "util/subprocess.hpp"
@@ -38,6 +39,36 @@ EVP_PKEY* PublicKeyOfPem(const std::string& pem) {
   }
   BIO_free(bio);
   return key;
+}
+
+// The openssl command's own rendering of the point in compressed form: the hexadecimal bytes
+// listed under "pub:".
+std::string CompressedPointOfPem(const std::string& pem) {
+  std::string public_pem;
+  if (pem.find("PRIVATE KEY") != std::string::npos) {
+    public_pem = RunChecked({"openssl", "pkey", "-pubout"}, pem);
+  } else if (pem.find("CERTIFICATE REQUEST") != std::string::npos) {
+    public_pem = RunChecked({"openssl", "req", "-noout", "-pubkey"}, pem);
+  } else {
+    public_pem = RunChecked({"openssl", "x509", "-noout", "-pubkey"}, pem);
+  }
+  const std::string text =
+      RunChecked({"openssl", "ec", "-pubin", "-noout", "-text", "-conv_form", "compressed"}, public_pem);
+  std::string hex;
+  bool in_point = false;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("pub:")) {
+      in_point = true;
+    } else if (in_point && line.starts_with(" ")) {
+      for (char c : line) {
+        if (std::isxdigit(static_cast<unsigned char>(c))) hex += static_cast<char>(std::tolower(c));
+      }
+    } else {
+      in_point = false;
+    }
+  }
+  return hex;
 }
 
 }  // namespace
@@ -73,10 +104,10 @@ SimProcess::~SimProcess() {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "server did not stop cleanly: " << status;
 }
 
-PanelAccount::PanelAccount() {
+PanelAccount::PanelAccount(const nlohmann::json& settings) {
   namespace fs = std::filesystem;
   for (const char* dir : {"home/public_html/sub", "home/addon", "state", "bin"}) fs::create_directories(dir_ / dir);
-  const nlohmann::json account = {
+  nlohmann::json account = {
       {"user", "simuser"},
       {"home", Home()},
       {"password", "s3cret"},
@@ -84,6 +115,7 @@ PanelAccount::PanelAccount() {
       {"addon_domains", {{{"domain", "addon.test"}, {"documentroot", Home() + "/addon"}}}},
       {"sub_domains", {{{"domain", "sub.main.test"}, {"documentroot", Home() + "/public_html/sub"}}}},
       {"parked_domains", {"parked.test"}}};
+  account.update(settings);
   WriteFile(State() + "/account.json", account.dump());
   for (const char* name : {"uapi", "cpapi2"}) fs::create_symlink(PANEL_SIM_BIN, dir_ / ("bin/" + std::string(name)));
   // Ignores "-u USER" like a crontab run by the account itself would need none.
@@ -114,9 +146,11 @@ nlohmann::json PanelAccount::Uapi(const std::vector<std::string>& args) const {
   return envelope["result"]["data"];
 }
 
-nlohmann::json PanelAccount::MakeKeyAndCsr(const std::string& domain) const {
-  const auto key = Uapi({"SSL", "generate_key"});
-  const auto csr = Uapi({"SSL", "generate_csr", "domains=" + domain, "countryName=US", "localityName=San Francisco",
+nlohmann::json PanelAccount::MakeKeyAndCsr(const std::string& domains, const std::vector<std::string>& key_args) const {
+  std::vector<std::string> generate = {"SSL", "generate_key"};
+  generate.insert(generate.end(), key_args.begin(), key_args.end());
+  const auto key = Uapi(generate);
+  const auto csr = Uapi({"SSL", "generate_csr", "domains=" + domains, "countryName=US", "localityName=San Francisco",
                          "organizationName=Some Fake Inc", "stateOrProvinceName=California",
                          "key_id=" + key["id"].get<std::string>()});
   return {{"key", key}, {"csr", csr}};
@@ -191,9 +225,13 @@ nlohmann::json ProviderSim::Admin(const std::string& path, const nlohmann::json&
   return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
 }
 
-std::string ModulusOfPem(const std::string& pem) {
+std::string KeyIdentityOfPem(const std::string& pem) {
   EVP_PKEY* key = PublicKeyOfPem(pem);
   if (key == nullptr) return "";
+  if (EVP_PKEY_get_base_id(key) == EVP_PKEY_EC) {
+    EVP_PKEY_free(key);
+    return CompressedPointOfPem(pem);
+  }
   BIGNUM* n = nullptr;
   EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &n);
   char* hex = BN_bn2hex(n);
@@ -234,6 +272,7 @@ TestAuthority::TestAuthority(const TempDir& dir) : dir_(dir) {
 
 std::string TestAuthority::Sign(const std::string& csr) const {
   WriteFile(dir_ / "req.csr", csr);
+  // The request's alternative names go into the certificate, as a real authority's would.
   return RunChecked({"openssl", "x509", "-req", "-in", dir_ / "req.csr", "-CA", dir_ / "ca.pem", "-CAkey",
                      dir_ / "ca.key", "-days", "30", "-copy_extensions", "copy"});
 }

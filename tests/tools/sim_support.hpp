@@ -42,10 +42,11 @@ class SimProcess {
 
 // A hosting account for panel-sim: home directory with three document roots, a state
 // directory, links named uapi and cpapi2, and a fake crontab program keeping its table in
-// <dir>/crontab.txt. Sets PANEL_SIM_STATE and PANEL_SIM_CRONTAB while it lives.
+// <dir>/crontab.txt. Sets PANEL_SIM_STATE and PANEL_SIM_CRONTAB while it lives. Members of
+// `settings` are added to account.json (e.g. ssl_default_key_type).
 class PanelAccount {
  public:
-  PanelAccount();
+  explicit PanelAccount(const nlohmann::json& settings = nlohmann::json::object());
   ~PanelAccount();
 
   std::string Home() const { return dir_ / "home"; }
@@ -56,9 +57,10 @@ class PanelAccount {
   nlohmann::json Tool(const std::string& name, const std::vector<std::string>& args) const;
   // Runs a UAPI call and returns its payload, failing the test unless the status is 1.
   nlohmann::json Uapi(const std::vector<std::string>& args) const;
-  // A new key and a signing request for `domain` over it, with the arguments in the
-  // command-line transport's order and raw values: {"key": ..., "csr": ...}.
-  nlohmann::json MakeKeyAndCsr(const std::string& domain) const;
+  // A new key (generate_key with `key_args`) and a signing request for `domains` (comma-separated)
+  // over it, with the arguments in the command-line transport's order and raw values:
+  // {"key": ..., "csr": ...}.
+  nlohmann::json MakeKeyAndCsr(const std::string& domains, const std::vector<std::string>& key_args = {}) const;
 
  private:
   TempDir dir_;
@@ -122,10 +124,11 @@ class ProviderSim {
   ScopedEnv no_proxy_;
 };
 
-// The RSA modulus of a key, certificate or request in PEM, as lower-case hexadecimal digits.
-// Deliberately apart from the stand-ins' own modulus code: it is the oracle their reports are
-// checked against.
-std::string ModulusOfPem(const std::string& pem);
+// What identifies the key of a key, certificate or request in PEM: the RSA modulus, or the EC
+// point in compressed form, as lower-case hexadecimal digits. Deliberately apart from the
+// stand-ins' own key code (the point comes from the openssl command): it is the oracle their
+// reports are checked against.
+std::string KeyIdentityOfPem(const std::string& pem);
 // Certificate blocks of a PEM bundle, each as its own PEM text ending in a line break.
 std::vector<std::string> SplitCertificates(const std::string& bundle);
 std::string RunChecked(const std::vector<std::string>& argv, const std::string& input = "");

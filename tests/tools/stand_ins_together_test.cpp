@@ -5,18 +5,29 @@
 #include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 #include "adapters/vendors/vendor.hpp"
 #include "tools/sim_support.hpp"
+#include "util/sha1.hpp"
 
 namespace testing_support {
 namespace {
 
 namespace records = adapters::control_panel::cpanel::uapi::records;
 
-// The panel makes the key and request, the provider validates through the served document
-// root (behind the redirect to HTTPS that another domain's rules put in force, served with a
-// certificate nobody trusts) and issues, the panel installs: both sides then name the same key
-// the way the agent compares them.
-TEST(StandInsTogetherTest, PanelAndProviderAgreeOnTheInstalledKey) {
-  PanelAccount account;
+struct AccountKeyType {
+  const char* Name;
+  nlohmann::json Settings;  // added to account.json
+};
+
+// Test names and failure messages name the case, not its bytes.
+void PrintTo(const AccountKeyType& k, std::ostream* out) { *out << k.Name; }
+
+class StandInsTogetherTest : public ::testing::TestWithParam<AccountKeyType> {};
+
+// The panel makes the key (of the account's default type) and request, the provider validates
+// through the served document root (behind the redirect to HTTPS that another domain's rules put
+// in force, served with a certificate nobody trusts) and issues, the panel installs: both sides
+// then name the same key the way the agent compares them.
+TEST_P(StandInsTogetherTest, PanelAndProviderAgreeOnTheInstalledKey) {
+  PanelAccount account(GetParam().Settings);
   const std::string docroot = account.Home() + "/addon";
   HttpsServer tls_site(/*trust_ca=*/false);
   tls_site.Routes().set_mount_point("/", docroot);
@@ -56,8 +67,16 @@ TEST(StandInsTogetherTest, PanelAndProviderAgreeOnTheInstalledKey) {
                                        "key=", "cabundle=" + util::FormEncode(certs[1])});
   EXPECT_EQ(installed["key_id"], request["key"]["id"]);
 
+  // The key text the panel reports, the modulus or else the EC point, is the one the provider's
+  // digest is taken over.
+  const auto host = account.Uapi({"SSL", "installed_host", "domain=addon.test"});
+  const auto& reported = host["certificate"];
+  const std::string key_text = reported["modulus"].is_string() ? reported["modulus"] : reported["ecdsa_public"];
+  EXPECT_EQ(key_text, KeyIdentityOfPem(request["key"]["text"]));
+  EXPECT_EQ(util::Sha1Hex(key_text), (*issued)->ModulusSha1);
+
   records::CertificateDetails details;
-  ASSERT_TRUE(records::Decode(account.Uapi({"SSL", "installed_host", "domain=addon.test"}), details));
+  ASSERT_TRUE(records::Decode(host, details));
   EXPECT_EQ(details.Certificate.GetModulusSha1(), (*issued)->ModulusSha1);
   // Equal expiry: the agent finds the panel up to date.
   EXPECT_EQ(details.Certificate.GetNotAfterTime(), (*issued)->Expires);
@@ -69,6 +88,11 @@ TEST(StandInsTogetherTest, PanelAndProviderAgreeOnTheInstalledKey) {
   EXPECT_EQ((*renewed)->ModulusSha1, details.Certificate.GetModulusSha1());
   EXPECT_GT((*renewed)->Expires, details.Certificate.GetNotAfterTime());
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyTypes, StandInsTogetherTest,
+                         ::testing::Values(AccountKeyType{"RsaByDefault", nlohmann::json::object()},
+                                           AccountKeyType{"EcP256", {{"ssl_default_key_type", "ecdsa-prime256v1"}}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace testing_support

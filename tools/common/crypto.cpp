@@ -3,6 +3,7 @@
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/ec.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -31,6 +32,17 @@ util::Err OpenSslErr(std::string_view action) {
   }
   ERR_clear_error();
   return util::Err::Make(std::move(text));
+}
+
+std::string HexOf(const unsigned char* bytes, std::size_t size) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 0xf];
+  }
+  return out;
 }
 
 BioPtr ReadBio(std::string_view text) { return BioPtr(BIO_new_mem_buf(text.data(), static_cast<int>(text.size()))); }
@@ -90,6 +102,13 @@ util::Result<KeyPtr> GenerateRsaKey(int bits) {
   return key;
 }
 
+util::Result<KeyPtr> GenerateEcKey(std::string_view curve) {
+  const std::string name(curve);
+  KeyPtr key(EVP_EC_gen(name.c_str()));
+  if (!key) return std::unexpected(OpenSslErr("cannot generate EC key on curve " + name));
+  return key;
+}
+
 util::Result<KeyPtr> ReadKeyPem(std::string_view pem) {
   auto bio = ReadBio(pem);
   KeyPtr key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
@@ -146,16 +165,55 @@ util::Result<std::string> ModulusHex(EVP_PKEY* key) {
 
 int KeyBits(EVP_PKEY* key) { return EVP_PKEY_get_bits(key); }
 
+bool IsEcKey(EVP_PKEY* key) { return EVP_PKEY_get_base_id(key) == EVP_PKEY_EC; }
+
+std::string EcCurveName(EVP_PKEY* key) {
+  if (!IsEcKey(key)) return "";
+  std::array<char, 64> name{};
+  std::size_t size = 0;
+  if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, name.data(), name.size(), &size) != 1) {
+    ERR_clear_error();
+    return "";
+  }
+  return std::string(name.data(), size);
+}
+
+util::Result<std::string> EcPointHex(EVP_PKEY* key) {
+  if (!IsEcKey(key)) return util::Fail("key is not an EC key");
+  std::array<unsigned char, 256> point{};
+  std::size_t size = 0;
+  if (EVP_PKEY_get_octet_string_param(key, OSSL_PKEY_PARAM_PUB_KEY, point.data(), point.size(), &size) != 1 ||
+      size < 1) {
+    return std::unexpected(OpenSslErr("key has no EC public point"));
+  }
+  // A key read from a file may carry the point uncompressed (04, X, Y): the parity of Y picks
+  // the compressed prefix, and X alone follows.
+  std::size_t length = size;
+  if (point[0] == 0x04) {
+    if (size % 2 != 1) return util::Fail("malformed EC public point");
+    point[0] = (point[size - 1] & 1) != 0 ? 0x03 : 0x02;
+    length = 1 + (size - 1) / 2;
+  } else if (point[0] != 0x02 && point[0] != 0x03) {
+    return util::Fail("unknown EC point encoding");
+  }
+  return HexOf(point.data(), length);
+}
+
+std::string KeyAlgorithmName(EVP_PKEY* key) { return IsEcKey(key) ? "id-ecPublicKey" : "rsaEncryption"; }
+
+util::Result<std::string> KeyIdentityHex(EVP_PKEY* key) { return IsEcKey(key) ? EcPointHex(key) : ModulusHex(key); }
+
 std::string RandomHex(std::size_t bytes) {
   std::vector<unsigned char> raw(bytes);
   RAND_bytes(raw.data(), static_cast<int>(raw.size()));
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : raw) {
-    out += kHex[b >> 4];
-    out += kHex[b & 0xf];
-  }
-  return out;
+  return HexOf(raw.data(), raw.size());
+}
+
+std::string Md5Hex(std::string_view text) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_md5(), nullptr);
+  return HexOf(digest.data(), size);
 }
 
 std::string RandomToken() {
@@ -284,7 +342,9 @@ util::Result<CertPtr> IssueCert(const CertificateFields& fields, EVP_PKEY* subje
     extensions.push_back({NID_key_usage, "critical,keyCertSign,cRLSign"});
   } else {
     extensions.push_back({NID_basic_constraints, "CA:FALSE"});
-    extensions.push_back({NID_key_usage, "critical,digitalSignature,keyEncipherment"});
+    // An EC key signs but cannot encipher a key; RSA does both.
+    extensions.push_back({NID_key_usage, IsEcKey(subject_key) ? "critical,digitalSignature"
+                                                              : "critical,digitalSignature,keyEncipherment"});
     extensions.push_back({NID_ext_key_usage, "serverAuth"});
   }
   if (auto alt = AltNames(fields.DnsNames, fields.IpAddresses); !alt.empty()) {

@@ -32,6 +32,8 @@ using CertPtr = std::unique_ptr<X509, CertFree>;
 using ReqPtr = std::unique_ptr<X509_REQ, ReqFree>;
 
 util::Result<KeyPtr> GenerateRsaKey(int bits);
+// An elliptic-curve key on a named curve: "prime256v1" (P-256) or "secp384r1" (P-384).
+util::Result<KeyPtr> GenerateEcKey(std::string_view curve);
 util::Result<KeyPtr> ReadKeyPem(std::string_view pem);
 std::string KeyPem(EVP_PKEY* key);
 
@@ -43,14 +45,26 @@ std::string CertPem(X509* cert);
 util::Result<ReqPtr> ReadReqPem(std::string_view pem);
 std::string ReqPem(X509_REQ* req);
 
-// The RSA modulus as lower-case hexadecimal digits: the text both stand-ins report, and whose
-// SHA-1 is the key identity the agent compares between panel and provider.
+// The RSA modulus as lower-case hexadecimal digits; fails for any other key.
 util::Result<std::string> ModulusHex(EVP_PKEY* key);
 int KeyBits(EVP_PKEY* key);
+bool IsEcKey(EVP_PKEY* key);
+// The curve's short name ("prime256v1", "secp384r1"), empty for a key that is not EC.
+std::string EcCurveName(EVP_PKEY* key);
+// The EC public point in compressed form (02 or 03, then X) as lower-case hexadecimal, as the
+// panel reports it; fails for any other key.
+util::Result<std::string> EcPointHex(EVP_PKEY* key);
+// "rsaEncryption" or "id-ecPublicKey": the public key algorithm's name as certificates carry it.
+std::string KeyAlgorithmName(EVP_PKEY* key);
+// The text whose SHA-1 identifies a key pair on both sides (panel and provider): the modulus
+// of an RSA key, the compressed point of an EC key, both in lower-case hexadecimal.
+util::Result<std::string> KeyIdentityHex(EVP_PKEY* key);
 
 using util::Base64Decode;
 using util::Base64Encode;
 using util::Sha1Hex;
+// MD5 in lower-case hexadecimal: 32 digits, the shape of the panel's cron line keys.
+std::string Md5Hex(std::string_view text);
 std::string RandomHex(std::size_t bytes);
 // 32 characters of upper-case letters and digits, the shape of a panel API token.
 std::string RandomToken();

@@ -48,6 +48,16 @@ util::Result<Account> Account::Open(const std::string& state_dir) {
   return account;
 }
 
+std::string Account::SystemKeyType() const {
+  const auto bits = config_.find("key_bits");
+  return "rsa-" + std::to_string(bits != config_.end() && bits->is_number_integer() ? bits->get<int>() : 2048);
+}
+
+std::string Account::DefaultKeyType() const {
+  const std::string type = Text(config_, "ssl_default_key_type");
+  return type.empty() || type == "system" ? SystemKeyType() : type;
+}
+
 std::vector<DomainEntry> Account::Domains() const {
   auto entry = [](const nlohmann::json& item, const char* type) {
     return DomainEntry{.Domain = Text(item, "domain"), .DocumentRoot = Text(item, "documentroot"), .Type = type};
@@ -109,6 +119,11 @@ util::Result<nlohmann::json> Account::ReadJson(const std::string& relative, nloh
 
 util::Status Account::WriteJson(const std::string& relative, const nlohmann::json& value, unsigned mode) const {
   return Write(relative, value.dump(2), mode);
+}
+
+std::int64_t Account::ModifiedAt(const std::string& relative) const {
+  struct stat info {};
+  return ::stat(PathOf(relative).c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_mtime) : 0;
 }
 
 std::vector<std::string> Account::ListFiles(const std::string& relative_dir) const {

@@ -5,6 +5,7 @@
 // directory. Every call takes the directory lock first, because the tools (run as the account
 // user) and the server (run as root) share the directory.
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ class Account {
   const std::string& Home() const { return home_; }
   const std::string& Password() const { return password_; }
   const nlohmann::json& Config() const { return config_; }
+  // The key type new keys get unless a call names one: ssl_default_key_type, else the server's.
+  std::string DefaultKeyType() const;
+  // The server's own default: rsa-2048, or RSA of key_bits where account.json sets that.
+  std::string SystemKeyType() const;
 
   // Main, addon, parked, then sub domains: the order of the panel's own listing.
   std::vector<DomainEntry> Domains() const;
@@ -43,6 +48,8 @@ class Account {
   // A JSON file of the state directory, or `fallback` when it does not exist yet.
   util::Result<nlohmann::json> ReadJson(const std::string& relative, nlohmann::json fallback) const;
   util::Status WriteJson(const std::string& relative, const nlohmann::json& value, unsigned mode = 0644) const;
+  // The file's modification time in Unix seconds, 0 when it does not exist.
+  std::int64_t ModifiedAt(const std::string& relative) const;
   // Sorted names of the files in a subdirectory; none when it does not exist.
   std::vector<std::string> ListFiles(const std::string& relative_dir) const;
   // Hands a path of the state directory to the directory's owner when this process runs as root.

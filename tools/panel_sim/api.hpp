@@ -27,6 +27,11 @@ struct Reply {
   bool Ok = true;
   nlohmann::json Data{};  // the payload; null on failure
   std::string Error{};
+  // Shown with a successful status too; none is written as null.
+  std::vector<std::string> Messages{};
+  std::vector<std::string> Warnings{};
+  // The documentation marks some listings' metadata {"transformed": 1}.
+  bool Transformed = false;
 };
 
 Reply Succeed(nlohmann::json data);

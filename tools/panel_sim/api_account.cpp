@@ -17,6 +17,8 @@ util::Result<nlohmann::json> Tokens(const Account& account) {
   return account.ReadJson("tokens.json", nlohmann::json::array());
 }
 
+// https://api.docs.cpanel.net/openapi/cpanel/operation/create_full_access/ ; the duplicate-name
+// text is the stand-in's, the documentation gives none.
 Reply CreateTokenCall(const Context& context, const Params& params) {
   const std::string name = Param(params, "name").value_or("");
   if (name.empty()) return Refuse("You must specify the \"name\" parameter.");
@@ -25,34 +27,55 @@ Reply CreateTokenCall(const Context& context, const Params& params) {
   for (const auto& token : *tokens) {
     if (token.value("name", "") == name) return Refuse("An API token with the name \"" + name + "\" already exists.");
   }
-  const nlohmann::json created = {{"name", name}, {"token", sim::RandomToken()}, {"create_time", std::time(nullptr)}};
+  nlohmann::json created = {{"name", name}, {"token", sim::RandomToken()}, {"create_time", std::time(nullptr)}};
+  if (const auto expires = Param(params, "expires_at")) {
+    try {
+      created["expires_at"] = std::stoll(*expires);
+    } catch (const std::exception&) {
+      return Refuse("The \"expires_at\" parameter must be a Unix time.");
+    }
+  }
   tokens->push_back(created);
   if (auto st = context.account.WriteJson("tokens.json", *tokens, 0600); !st) return Refuse(st.error().text());
-  return Succeed({{"token", created["token"]}, {"create_time", created["create_time"]}});
+  return Succeed({{"create_time", created["create_time"]}, {"token", created["token"]}});
 }
 
+// https://api.docs.cpanel.net/openapi/cpanel/operation/revoke/ :
+// 1 "the system removed the API token or the API token doesn't exist".
 Reply RevokeTokenCall(const Context& context, const Params& params) {
   const std::string name = Param(params, "name").value_or("");
+  if (name.empty()) return Refuse("You must specify the \"name\" parameter.");
   auto tokens = Tokens(context.account);
   if (!tokens) return Refuse(tokens.error().text());
   nlohmann::json kept = nlohmann::json::array();
   for (const auto& token : *tokens) {
     if (token.value("name", "") != name) kept.push_back(token);
   }
-  if (kept.size() == tokens->size()) return Refuse("The API token \"" + name + "\" does not exist.");
-  if (auto st = context.account.WriteJson("tokens.json", kept, 0600); !st) return Refuse(st.error().text());
+  if (kept.size() != tokens->size()) {
+    if (auto st = context.account.WriteJson("tokens.json", kept, 0600); !st) return Refuse(st.error().text());
+  }
   return Succeed(1);
 }
 
+// Tokens::list entries as cPanel's published API description gives them; every token here
+// has full access.
 Reply ListTokensCall(const Context& context, const Params&) {
   auto tokens = Tokens(context.account);
   if (!tokens) return Refuse(tokens.error().text());
   nlohmann::json list = nlohmann::json::array();
-  for (const auto& token : *tokens) list.push_back({{"name", token["name"]}, {"create_time", token["create_time"]}});
+  for (const auto& token : *tokens) {
+    list.push_back({{"create_time", token["create_time"]},
+                    {"expires_at", token.contains("expires_at") ? token["expires_at"] : nlohmann::json(nullptr)},
+                    {"features", nlohmann::json::array()},
+                    {"has_full_access", 1},
+                    {"name", token["name"]},
+                    {"readonly", 0}});
+  }
   return Succeed(list);
 }
 
-// Files may only be written inside the account's home directory, as on a real panel.
+// https://api.docs.cpanel.net/openapi/cpanel/operation/save_file_content/ :
+// files may only be written inside the account's home directory, as on a real panel.
 Reply SaveFileContentCall(const Context& context, const Params& params) {
   const std::string file = Param(params, "file").value_or("");
   if (file.empty() || file == "." || file == ".." || file.find('/') != std::string::npos) {
@@ -75,29 +98,79 @@ Reply SaveFileContentCall(const Context& context, const Params& params) {
   return Succeed({{"from_charset", "UTF-8"}, {"path", path}, {"to_charset", "UTF-8"}});
 }
 
-Reply UserInformationCall(const Context& context, const Params&) {
+// https://api.docs.cpanel.net/openapi/cpanel/operation/Variables-get_user_information :
+// uid, gid and the times are integers; each maximum_* is "unlimited" or an integer (both
+// forms appear). `name`, or name-0, name-1, ..., picks the values returned.
+Reply UserInformationCall(const Context& context, const Params& params) {
   const Account& account = context.account;
   const passwd* entry = ::getpwnam(account.User().c_str());
   nlohmann::json domains = nlohmann::json::array();
-  for (const auto& entry : account.Domains()) domains.push_back(entry.Domain);
-  return Succeed({{"user", account.User()},
-                  {"home", account.Home()},
-                  {"domain", account.Domains().front().Domain},
-                  {"domains", domains},
-                  {"uid", entry != nullptr ? static_cast<std::int64_t>(entry->pw_uid) : -1},
-                  {"gid", entry != nullptr ? static_cast<std::int64_t>(entry->pw_gid) : -1},
-                  {"contact_email", ""},
-                  {"created", "1700000000"},
-                  {"dead_domains", nlohmann::json::array()},
-                  {"feature", {{"sslinstall", 1}, {"sslmanager", 1}}},
-                  {"mxcheck", nlohmann::json::object()},
-                  {"owner", "root"},
-                  {"plan", "default"},
-                  {"shell", "/bin/bash"},
-                  {"ssl_default_key_type", "rsa2048"},
-                  {"theme", "jupiter"},
-                  {"utf8_mailbox", 1},
-                  {"uuid", "00000000-0000-4000-8000-000000000000"}});
+  nlohmann::json mxcheck = nlohmann::json::object();
+  for (const auto& domain : account.Domains()) {
+    domains.push_back(domain.Domain);
+    mxcheck[domain.Domain] = "local";
+  }
+  // As configured, "system" included; unset, the type new keys get.
+  const auto configured = account.Config().find("ssl_default_key_type");
+  const std::string key_type = configured != account.Config().end() && configured->is_string()
+                                   ? configured->get<std::string>()
+                                   : account.DefaultKeyType();
+  const std::int64_t created = account.ModifiedAt("account.json");
+  nlohmann::json all = {{"backup_enabled", 1},
+                        {"bandwidth_limit", 0},
+                        {"cgi_enabled", 1},
+                        {"contact_email", ""},
+                        {"contact_email_2", ""},
+                        {"cpanel_root_directory", "/usr/local/cpanel"},
+                        {"created", created},
+                        {"created_in_version", "11.110.0.0"},
+                        {"database_owner", account.User()},
+                        {"dead_domains", nlohmann::json::array()},
+                        {"demo_mode", 0},
+                        {"disk_block_limit", 0},
+                        {"dkim_enabled", 1},
+                        {"domain", account.Domains().front().Domain},
+                        {"domains", domains},
+                        {"feature", {{"sslinstall", 1}, {"sslmanager", 1}}},
+                        {"feature_list", "default"},
+                        {"gid", entry != nullptr ? static_cast<std::int64_t>(entry->pw_gid) : 0},
+                        {"home", account.Home()},
+                        {"home_directory_links", nlohmann::json::array()},
+                        {"ip", "127.0.0.1"},
+                        {"lang", "en"},
+                        {"last_modified", created},
+                        {"legacy_backup_enabled", 0},
+                        {"locale", "en"},
+                        {"mailbox_format", "maildir"},
+                        {"maximum_addon_domains", 10},
+                        {"maximum_databases", "unlimited"},
+                        {"maximum_defer_fail_percentage", "unlimited"},
+                        {"maximum_email_account_disk_quota", "unlimited"},
+                        {"maximum_emails_per_hour", 0},
+                        {"maximum_ftp_accounts", "unlimited"},
+                        {"maximum_mail_accounts", 25},
+                        {"maximum_mailing_lists", "unlimited"},
+                        {"maximum_parked_domains", 5},
+                        {"maximum_passenger_apps", 4},
+                        {"maximum_subdomains", "unlimited"},
+                        {"mxcheck", mxcheck},
+                        {"owner", "root"},
+                        {"package_extensions", nlohmann::json::array()},
+                        {"plan", "default"},
+                        {"shell", "/bin/bash"},
+                        {"spf_enabled", 1},
+                        {"ssl_default_key_type", key_type},
+                        {"theme", "jupiter"},
+                        {"uid", entry != nullptr ? static_cast<std::int64_t>(entry->pw_uid) : 0},
+                        {"user", account.User()},
+                        {"utf8_mailbox", 1}};
+  nlohmann::json picked = nlohmann::json::object();
+  for (const auto& [name, value] : params) {
+    if (name != "name" && !name.starts_with("name-")) continue;
+    if (!all.contains(value)) return Refuse("The variable \"" + value + "\" does not exist.");
+    picked[value] = all[value];
+  }
+  return Succeed(picked.empty() ? all : picked);
 }
 
 }  // namespace
@@ -108,7 +181,7 @@ Handler AccountHandler(const std::string& module, const std::string& function) {
       {"Tokens::revoke", RevokeTokenCall},
       {"Tokens::list", ListTokensCall},
       {"Fileman::save_file_content", SaveFileContentCall},
-      {"User::get_user_information", UserInformationCall},
+      {"Variables::get_user_information", UserInformationCall},
   };
   auto it = handlers.find(module + "::" + function);
   return it == handlers.end() ? nullptr : it->second;

@@ -1,6 +1,7 @@
 #include <map>
 #include <optional>
 
+#include "common/crypto.hpp"
 #include "panel_sim/api.hpp"
 #include "panel_sim/crontab.hpp"
 
@@ -9,7 +10,7 @@ namespace {
 
 // A schedule line of the table as the panel lists it; comments, blank lines, variable settings
 // and "@" shorthands are not jobs.
-std::optional<nlohmann::json> ParseJob(const std::string& line, std::int64_t linekey) {
+std::optional<nlohmann::json> ParseJob(const std::string& line) {
   static constexpr const char* kBlank = " \t";
   static constexpr const char* kFields[] = {"minute", "hour", "day", "month", "weekday"};
   nlohmann::json job = nlohmann::json::object();
@@ -25,21 +26,51 @@ std::optional<nlohmann::json> ParseJob(const std::string& line, std::int64_t lin
     if (pos == std::string::npos) return std::nullopt;
   }
   job["command"] = line.substr(pos);
-  job["linekey"] = linekey;
   return job;
 }
 
+// The 32 hexadecimal digits of edit_line's documented linekey example, taken over the line's
+// place in the table and its text, so equal lines still differ.
+std::string LineKey(std::size_t line_number, const std::string& line) {
+  return sim::Md5Hex(std::to_string(line_number) + ":" + line);
+}
+
+struct Job {
+  std::size_t Line = 0;    // index into the table
+  std::size_t Number = 0;  // counted from 1 among the jobs
+  std::string Key{};
+  nlohmann::json Fields{};
+};
+
+std::vector<Job> Jobs(const std::vector<std::string>& lines) {
+  std::vector<Job> jobs;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (auto fields = ParseJob(lines[i])) {
+      jobs.push_back({.Line = i, .Number = jobs.size() + 1, .Key = LineKey(i + 1, lines[i]), .Fields = *fields});
+    }
+  }
+  return jobs;
+}
+
+// https://api.docs.cpanel.net/cpanel-api-2/cpanel-api-2-modules-cron/cpanel-api-2-functions-cron-listcron
+// (its return fields are not in the stored pages): linekey the job's text key, count and
+// commandnumber its number among the jobs, which remove_line's line= takes.
 Reply ListCronCall(const Context& context, const Params&) {
   auto lines = ReadCrontab(context.account);
   if (!lines) return Refuse(lines.error().text());
-  nlohmann::json jobs = nlohmann::json::array();
-  for (std::size_t i = 0; i < lines->size(); ++i) {
-    // The line key is the line's number in the table, counted from 1.
-    if (auto job = ParseJob((*lines)[i], static_cast<std::int64_t>(i + 1))) jobs.push_back(*job);
+  nlohmann::json list = nlohmann::json::array();
+  for (auto& job : Jobs(*lines)) {
+    job.Fields["linekey"] = job.Key;
+    job.Fields["count"] = job.Number;
+    job.Fields["commandnumber"] = job.Number;
+    list.push_back(std::move(job.Fields));
   }
-  return Succeed(jobs);
+  return Succeed(list);
 }
 
+// https://api.docs.cpanel.net/cpanel-api-2/cpanel-api-2-modules-cron/cpanel-api-2-functions-cron-add_line
+// shows linekey 1 where edit_line's page shows a 32-digit text key; the stand-in answers the
+// text key for a job of odd number and the job's number for an even one.
 Reply AddLineCall(const Context& context, const Params& params) {
   std::string line;
   for (const char* field : {"minute", "hour", "day", "month", "weekday", "command"}) {
@@ -51,24 +82,30 @@ Reply AddLineCall(const Context& context, const Params& params) {
   if (!lines) return Refuse(lines.error().text());
   lines->push_back(line);
   if (auto st = WriteCrontab(context.account, *lines); !st) return Refuse(st.error().text());
-  return Succeed(
-      {{"linekey", static_cast<std::int64_t>(lines->size())}, {"status", 1}, {"statusmsg", "crontab installed"}});
+  const auto jobs = Jobs(*lines);
+  const Job& added = jobs.back();
+  const nlohmann::json key = added.Number % 2 == 1 ? nlohmann::json(added.Key) : nlohmann::json(added.Number);
+  return Succeed({{"linekey", key}, {"status", 1}, {"statusmsg", "crontab installed"}});
 }
 
+// https://api.docs.cpanel.net/cpanel-api-2/cpanel-api-2-modules-cron/cpanel-api-2-functions-cron-remove_line :
+// line=N as its example shows (N from listcron's count); linekey=<text key> as well.
 Reply RemoveLineCall(const Context& context, const Params& params) {
-  const std::string key = Param(params, "line").value_or("");
-  std::size_t number = 0;
-  try {
-    number = std::stoul(key);
-  } catch (const std::exception&) {
-    return Refuse("Invalid line key \"" + key + "\".");
-  }
+  const auto number = Param(params, "line");
+  const auto key = Param(params, "linekey");
+  if (!number && !key) return Refuse("You must specify the \"line\" or the \"linekey\" parameter.");
   auto lines = ReadCrontab(context.account);
   if (!lines) return Refuse(lines.error().text());
-  if (number == 0 || number > lines->size() || !ParseJob((*lines)[number - 1], 0)) {
-    return Refuse("The cron job with the line key \"" + key + "\" does not exist.");
+  const auto jobs = Jobs(*lines);
+  const Job* found = nullptr;
+  for (const auto& job : jobs) {
+    if (number ? std::to_string(job.Number) == *number : job.Key == *key) found = &job;
   }
-  lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(number - 1));
+  if (found == nullptr) {
+    return Refuse(number ? "The cron job number \"" + *number + "\" does not exist."
+                         : "The cron job with the line key \"" + *key + "\" does not exist.");
+  }
+  lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(found->Line));
   if (auto st = WriteCrontab(context.account, *lines); !st) return Refuse(st.error().text());
   return Succeed({{"status", 1}, {"statusmsg", "crontab installed"}});
 }

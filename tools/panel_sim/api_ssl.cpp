@@ -1,4 +1,5 @@
 #include <map>
+#include <optional>
 
 #include "panel_sim/api.hpp"
 #include "panel_sim/records.hpp"
@@ -26,6 +27,7 @@ std::map<std::string, std::string> InstalledHosts(const nlohmann::json& installe
   return hosts;
 }
 
+// https://api.docs.cpanel.net/openapi/cpanel/operation/list_certs/
 Reply ListCertsCall(const Context& context, const Params&) {
   auto certs = ListCerts(context.account);
   if (!certs) return Failed(certs.error());
@@ -33,30 +35,39 @@ Reply ListCertsCall(const Context& context, const Params&) {
   if (!installed) return Failed(installed.error());
   const auto hosts = InstalledHosts(*installed);
   nlohmann::json list = nlohmann::json::array();
-  for (const auto& stored : *certs) {
-    auto host = hosts.find(stored.Id);
-    const auto domains = sim::CertDomains(stored.Cert.get());
-    list.push_back({{"aliases", nlohmann::json::array()},
-                    {"certificate", CertificateRecord(stored.Cert.get(), stored.Id)},
-                    {"host", host != hosts.end() ? host->second : (domains.empty() ? "" : domains.front())}});
-  }
-  return Succeed(list);
+  for (const auto& stored : *certs) list.push_back(ListedCertificateRecord(stored, hosts.contains(stored.Id)));
+  Reply reply = Succeed(list);
+  reply.Transformed = true;
+  return reply;
 }
 
+// https://api.docs.cpanel.net/openapi/cpanel/operation/list_keys/
 Reply ListKeysCall(const Context& context, const Params&) {
   auto keys = ListKeys(context.account);
   if (!keys) return Failed(keys.error());
   nlohmann::json list = nlohmann::json::array();
   for (const auto& key : *keys) list.push_back(KeyRecord(key, false));
-  return Succeed(list);
+  Reply reply = Succeed(list);
+  reply.Transformed = true;
+  return reply;
 }
 
-Reply GenerateKeyCall(const Context& context, const Params&) {
-  auto key = GenerateKey(context.account);
+// https://api.docs.cpanel.net/openapi/cpanel/operation/SSL-generate_key/ :
+// keytype, else the deprecated keysize (never both), else the user's default key type.
+Reply GenerateKeyCall(const Context& context, const Params& params) {
+  const auto keytype = Param(params, "keytype");
+  const auto keysize = Param(params, "keysize");
+  if (keytype && keysize) return Refuse("You cannot call both the \"keytype\" and \"keysize\" parameters.");
+  std::string type = context.account.DefaultKeyType();
+  if (keytype) type = *keytype == "system" ? context.account.SystemKeyType() : *keytype;
+  if (keysize) type = "rsa-" + *keysize;
+  auto key = GenerateKey(context.account, type);
   if (!key) return Failed(key.error());
   return Succeed(KeyRecord(*key, true));
 }
 
+// https://api.docs.cpanel.net/openapi/cpanel/operation/generate_csr/ : a success carries the
+// documented message.
 Reply GenerateCsrCall(const Context& context, const Params& params) {
   std::vector<std::string> domains;
   for (const auto& name : util::Split(Param(params, "domains").value_or(""), ',')) {
@@ -75,24 +86,44 @@ Reply GenerateCsrCall(const Context& context, const Params& params) {
   if (!req) return Failed(req.error());
   auto id = StoreRequest(context.account, sim::ReqPem(req->get()));
   if (!id) return Failed(id.error());
-  return Succeed(RequestRecord(req->get(), *id, *key));
+  const std::string friendly_name = Param(params, "friendly_name").value_or(domains.front());
+  Reply reply = Succeed(RequestRecord(req->get(), *id, friendly_name.empty() ? domains.front() : friendly_name,
+                                      context.account.ModifiedAt("csrs/" + *id + ".csr"), *key));
+  reply.Messages = {"Certificate Signing Request generated!"};
+  return reply;
 }
 
+// Whether a certificate name covers `host`: the same name, or a wildcard one label up.
+bool Covers(const std::vector<std::string>& names, const std::string& host) {
+  const std::string wanted = util::ToLower(host);
+  const auto dot = wanted.find('.');
+  for (const auto& name : names) {
+    const std::string lower = util::ToLower(name);
+    if (lower == wanted) return true;
+    if (lower.starts_with("*.") && dot != std::string::npos && lower.substr(2) == wanted.substr(dot + 1)) return true;
+  }
+  return false;
+}
+
+// https://api.docs.cpanel.net/openapi/cpanel/operation/install_ssl/ :
+// the key is optional (the stored key of the pair is taken); names of the website the
+// certificate does not cover are listed in warning_domains and warned about, and the
+// certificate is installed all the same.
 Reply InstallSslCall(const Context& context, const Params& params) {
   auto domain = AccountDomain(context, params);
   if (!domain) return Failed(domain.error());
   auto cert = sim::ReadCertPem(Param(params, "cert").value_or(""));
   if (!cert) return Refuse("The certificate is not valid: " + cert.error().text());
   sim::KeyPtr public_key(X509_get_pubkey(cert->get()));
-  auto modulus = sim::ModulusHex(public_key.get());
-  if (!modulus) return Failed(modulus.error());
+  auto facts = DescribePublicKey(public_key.get());
+  if (!facts) return Failed(facts.error());
 
-  // Without a key the panel takes the stored key that belongs to the certificate.
   const std::string key_pem = Param(params, "key").value_or("");
-  auto key = key_pem.empty() ? FindKeyByModulus(context.account, *modulus) : StoreKey(context.account, key_pem);
+  auto key =
+      key_pem.empty() ? FindKeyByIdentity(context.account, facts->Identity()) : StoreKey(context.account, key_pem);
   if (!key) return Failed(key.error());
   if (key->Id.empty()) return Refuse("No stored private key matches the certificate.");
-  if (key->Modulus != *modulus) return Refuse("The certificate does not match the private key.");
+  if (key->Public.Identity() != facts->Identity()) return Refuse("The certificate does not match the private key.");
 
   const std::string chain_text = Param(params, "cabundle").value_or("");
   auto chain = sim::ReadCertBundle(chain_text);
@@ -100,6 +131,9 @@ Reply InstallSslCall(const Context& context, const Params& params) {
   std::string chain_pem;
   for (const auto& link : *chain) chain_pem += sim::CertPem(link.get());
 
+  auto installed = Installations(context.account);
+  if (!installed) return Failed(installed.error());
+  const bool replaces = installed->contains(domain->Domain);
   auto cert_id = StoreCert(context.account, cert->get());
   if (!cert_id) return Failed(cert_id.error());
   if (auto st =
@@ -107,31 +141,51 @@ Reply InstallSslCall(const Context& context, const Params& params) {
       !st) {
     return Failed(st.error());
   }
-  const std::string message = "The certificate was successfully installed on the domain \"" + domain->Domain + "\".";
-  return Succeed({{"action", "install"},
-                  {"cert_id", *cert_id},
-                  {"domain", domain->Domain},
-                  {"extra_certificate_domains", nlohmann::json::array()},
-                  {"html", message},
-                  {"ip", "127.0.0.1"},
-                  {"key_id", key->Id},
-                  {"message", message},
-                  {"statusmsg", message},
-                  {"user", context.account.User()},
-                  {"warning_domains", nlohmann::json::array()},
-                  {"working_domains", {domain->Domain}}});
+
+  const auto names = sim::CertDomains(cert->get());
+  nlohmann::json working = nlohmann::json::array();
+  nlohmann::json uncovered = nlohmann::json::array();
+  std::vector<std::string> warnings;
+  for (const std::string& host : {domain->Domain, "www." + domain->Domain}) {
+    if (Covers(names, host)) {
+      working.push_back(host);
+    } else {
+      uncovered.push_back(host);
+      warnings.push_back("The certificate does not cover the domain \"" + host + "\".");
+    }
+  }
+  const std::string message = "The SSL certificate is now installed onto the domain \"" + domain->Domain +
+                              "\" using the IP address \"127.0.0.1\". " +
+                              (replaces ? "The existing virtual host was updated with the new certificate."
+                                        : "A new virtual host was created for the certificate.") +
+                              " Apache is restarting in the background.";
+  Reply reply = Succeed({{"action", replaces ? "update" : "install"},
+                         {"cert_id", *cert_id},
+                         {"domain", domain->Domain},
+                         {"extra_certificate_domains", nlohmann::json::array()},
+                         {"html", message},
+                         {"ip", "127.0.0.1"},
+                         {"key_id", key->Id},
+                         {"message", message},
+                         {"statusmsg", message},
+                         {"user", context.account.User()},
+                         {"warning_domains", uncovered},
+                         {"working_domains", working}});
+  reply.Warnings = std::move(warnings);
+  reply.Transformed = true;
+  return reply;
 }
 
-// The certificate installed for `domain` per installed.json, or null.
-util::Result<nlohmann::json> InstalledCertificate(const Context& context, const nlohmann::json& installed,
-                                                  const std::string& domain) {
-  if (!installed.contains(domain)) return nlohmann::json(nullptr);
+// The certificate installed for `domain` per installed.json, or none.
+util::Result<std::optional<StoredCert>> InstalledCertificate(const Context& context, const nlohmann::json& installed,
+                                                             const std::string& domain) {
+  if (!installed.contains(domain)) return std::optional<StoredCert>{};
   const std::string id = installed[domain].value("cert_id", "");
   auto pem = context.account.Read("certs/" + id + ".crt");
   if (!pem) return std::unexpected(pem.error());
   auto cert = sim::ReadCertPem(*pem);
   if (!cert) return std::unexpected(cert.error());
-  return CertificateRecord(cert->get(), id);
+  return StoredCert{.Id = id, .Cert = std::move(*cert)};
 }
 
 // The website that answers for `entry`: its own once something was installed for it; a parked
@@ -141,8 +195,9 @@ std::string ServingName(const Context& context, const nlohmann::json& installed,
   return context.account.Domains().front().Domain;
 }
 
-// A domain without an installed certificate answers with a null payload: the agent then sees an
-// empty certificate and goes on to request one.
+// https://api.docs.cpanel.net/openapi/cpanel/operation/installed_host/ : {host, certificate}.
+// A domain without an installed certificate answers with a null payload: the agent then sees
+// an empty certificate and goes on to request one.
 Reply InstalledHostCall(const Context& context, const Params& params) {
   auto domain = AccountDomain(context, params);
   if (!domain) return Failed(domain.error());
@@ -151,12 +206,13 @@ Reply InstalledHostCall(const Context& context, const Params& params) {
   const std::string host = ServingName(context, *installed, *domain);
   auto certificate = InstalledCertificate(context, *installed, host);
   if (!certificate) return Failed(certificate.error());
-  if (certificate->is_null()) return Succeed(nullptr);
-  return Succeed({{"aliases", nlohmann::json::array()}, {"certificate", *certificate}, {"host", host}});
+  if (!*certificate) return Succeed(nullptr);
+  return Succeed({{"certificate", CertificateRecord((*certificate)->Cert.get(), (*certificate)->Id)}, {"host", host}});
 }
 
-// One entry per website that serves a certificate, naming every domain it answers for; a
-// domain on no such website is not listed.
+// https://api.docs.cpanel.net/openapi/cpanel/operation/installed_hosts : one entry per website
+// that serves a certificate, naming every domain it answers for; a domain on no such website
+// is not listed. All share one address, on which the main domain's website is the primary.
 Reply InstalledHostsCall(const Context& context, const Params&) {
   auto installed = Installations(context.account);
   if (!installed) return Failed(installed.error());
@@ -169,19 +225,27 @@ Reply InstalledHostsCall(const Context& context, const Params&) {
     if (served == names.end()) continue;
     auto certificate = InstalledCertificate(context, *installed, entry.Domain);
     if (!certificate) return Failed(certificate.error());
-    if (certificate->is_null()) continue;
+    if (!*certificate) continue;
     nlohmann::json fqdns = nlohmann::json::array();
     for (const auto& name : served->second) {
       fqdns.push_back(name);
       fqdns.push_back("www." + name.get<std::string>());
     }
-    list.push_back({{"certificate", *certificate},
+    const bool primary = entry.Type == "main_domain";
+    list.push_back({{"certificate", HostCertificateRecord((*certificate)->Cert.get(), (*certificate)->Id)},
+                    {"certificate_text", sim::CertPem((*certificate)->Cert.get())},
                     {"docroot", entry.DocumentRoot},
                     {"domains", served->second},
                     {"fqdns", fqdns},
+                    {"ip", "127.0.0.1"},
+                    {"is_primary_on_ip", primary ? 1 : 0},
+                    {"mail_sni_status", 0},
+                    {"needs_sni", primary ? 0 : 1},
                     {"servername", entry.Domain}});
   }
-  return Succeed(list);
+  Reply reply = Succeed(list);
+  reply.Transformed = true;
+  return reply;
 }
 
 }  // namespace

@@ -5,12 +5,28 @@
 namespace panel_sim {
 namespace {
 
-util::Result<StoredKey> Describe(std::string id, std::string pem) {
+util::Result<StoredKey> Describe(const Account& account, std::string id, std::string pem) {
   auto key = sim::ReadKeyPem(pem);
   if (!key) return std::unexpected(key.error());
-  auto modulus = sim::ModulusHex(key->get());
-  if (!modulus) return std::unexpected(modulus.error());
-  return StoredKey{.Id = std::move(id), .Pem = std::move(pem), .Modulus = *modulus, .Bits = sim::KeyBits(key->get())};
+  auto facts = DescribePublicKey(key->get());
+  if (!facts) return std::unexpected(facts.error());
+  const std::int64_t created = account.ModifiedAt("keys/" + id + ".key");
+  return StoredKey{.Id = std::move(id), .Pem = std::move(pem), .Public = std::move(*facts), .Created = created};
+}
+
+util::Result<sim::KeyPtr> NewKey(const std::string& type) {
+  static constexpr std::string_view kRsa = "rsa-";
+  static constexpr std::string_view kEcdsa = "ecdsa-";
+  if (type == "ecdsa-prime256v1" || type == "ecdsa-secp384r1") return sim::GenerateEcKey(type.substr(kEcdsa.size()));
+  if (type.starts_with(kRsa)) {
+    int bits = 0;
+    try {
+      bits = std::stoi(type.substr(kRsa.size()));
+    } catch (const std::exception&) {
+    }
+    if (bits >= 1024 && bits <= 8192) return sim::GenerateRsaKey(bits);
+  }
+  return util::Fail("The key type \"" + type + "\" is not valid.");
 }
 
 std::string Underscored(std::string name) {
@@ -22,21 +38,36 @@ std::string Underscored(std::string name) {
 
 }  // namespace
 
+util::Result<PublicKeyFacts> DescribePublicKey(EVP_PKEY* key) {
+  PublicKeyFacts facts{.Algorithm = sim::KeyAlgorithmName(key), .Bits = sim::KeyBits(key)};
+  if (sim::IsEcKey(key)) {
+    facts.Curve = sim::EcCurveName(key);
+    auto point = sim::EcPointHex(key);
+    if (!point) return std::unexpected(point.error());
+    facts.EcPublic = std::move(*point);
+  } else {
+    auto modulus = sim::ModulusHex(key);
+    if (!modulus) return std::unexpected(modulus.error());
+    facts.Modulus = std::move(*modulus);
+  }
+  return facts;
+}
+
 util::Result<std::vector<StoredKey>> ListKeys(const Account& account) {
   std::vector<StoredKey> keys;
   for (const auto& name : account.ListFiles("keys")) {
     if (!name.ends_with(".key")) continue;
     auto pem = account.Read("keys/" + name);
     if (!pem) return std::unexpected(pem.error());
-    auto key = Describe(name.substr(0, name.size() - 4), *pem);
+    auto key = Describe(account, name.substr(0, name.size() - 4), *pem);
     if (!key) return std::unexpected(key.error());
     keys.push_back(std::move(*key));
   }
   return keys;
 }
 
-util::Result<StoredKey> GenerateKey(const Account& account) {
-  auto key = sim::GenerateRsaKey(account.Config().value("key_bits", 2048));
+util::Result<StoredKey> GenerateKey(const Account& account, const std::string& type) {
+  auto key = NewKey(type);
   if (!key) return std::unexpected(key.error());
   return StoreKey(account, sim::KeyPem(key->get()));
 }
@@ -44,12 +75,13 @@ util::Result<StoredKey> GenerateKey(const Account& account) {
 util::Result<StoredKey> StoreKey(const Account& account, const std::string& pem) {
   auto parsed = sim::ReadKeyPem(pem);
   if (!parsed) return std::unexpected(parsed.error());
-  auto modulus = sim::ModulusHex(parsed->get());
-  if (!modulus) return std::unexpected(modulus.error());
-  const std::string id = "key_" + sim::Sha1Hex(*modulus).substr(0, 20);
+  auto facts = DescribePublicKey(parsed->get());
+  if (!facts) return std::unexpected(facts.error());
+  // One pair, one id: the same key stored again replaces its own file.
+  const std::string id = "key_" + sim::Sha1Hex(facts->Identity()).substr(0, 20);
   const std::string normalized = sim::KeyPem(parsed->get());
   if (auto st = account.Write("keys/" + id + ".key", normalized, 0600); !st) return std::unexpected(st.error());
-  return Describe(id, normalized);
+  return Describe(account, id, normalized);
 }
 
 util::Result<StoredKey> FindKeyById(const Account& account, const std::string& id) {
@@ -61,11 +93,11 @@ util::Result<StoredKey> FindKeyById(const Account& account, const std::string& i
   return util::Fail("The system could not find a private key with the ID \"" + id + "\".");
 }
 
-util::Result<StoredKey> FindKeyByModulus(const Account& account, const std::string& modulus) {
+util::Result<StoredKey> FindKeyByIdentity(const Account& account, const std::string& identity) {
   auto keys = ListKeys(account);
   if (!keys) return std::unexpected(keys.error());
   for (auto& key : *keys) {
-    if (key.Modulus == modulus) return key;
+    if (key.Public.Identity() == identity) return key;
   }
   return StoredKey{};
 }
@@ -93,7 +125,9 @@ util::Result<std::vector<StoredCert>> ListCerts(const Account& account) {
     if (!pem) return std::unexpected(pem.error());
     auto cert = sim::ReadCertPem(*pem);
     if (!cert) return std::unexpected(cert.error());
-    certs.push_back({.Id = name.substr(0, name.size() - 4), .Cert = std::move(*cert)});
+    certs.push_back({.Id = name.substr(0, name.size() - 4),
+                     .Cert = std::move(*cert),
+                     .Created = account.ModifiedAt("certs/" + name)});
   }
   return certs;
 }

@@ -94,16 +94,17 @@ util::Result<Issued> TestCa::IssueLeaf(EVP_PKEY* key, const std::string& domain,
       sim::IssueCert({.CommonName = domain, .DnsNames = {domain}, .NotBefore = not_before, .NotAfter = not_after}, key,
                      intermediate_.get(), intermediate_key_.get());
   if (!cert) return std::unexpected(cert.error());
-  auto modulus = sim::ModulusHex(key);
-  if (!modulus) return std::unexpected(modulus.error());
+  auto identity = sim::KeyIdentityHex(key);
+  if (!identity) return std::unexpected(identity.error());
   return Issued{.CertPem = sim::CertPem(cert->get()),
                 .NotBefore = not_before,
                 .NotAfter = not_after,
                 .Serial = sim::CertSerialHex(cert->get()),
                 .Issuer = sim::NameEntry(X509_get_issuer_name(cert->get()), NID_commonName),
-                // The agent hashes the modulus text exactly as the panel writes it (lower-case
-                // hexadecimal), so the provider's digest is taken over that same text.
-                .ModulusSha1 = sim::Sha1Hex(*modulus)};
+                // The agent hashes the key text exactly as the panel writes it (the RSA modulus
+                // or the compressed EC point, lower-case hexadecimal), so the provider's digest is
+                // taken over that same text.
+                .ModulusSha1 = sim::Sha1Hex(*identity)};
 }
 
 }  // namespace provider_sim
