@@ -2,12 +2,13 @@
 
 #include "core/models/error.hpp"
 #include "util/json.hpp"
+#include "util/text.hpp"
 
 namespace app {
 
 std::string FormatFailure(const util::Err& err, bool interactive) {
   const std::string line = "Error: " + err.text();
-  if (interactive) return line + "\n";
+  if (interactive) return "Error: " + util::ForTerminal(err.text()) + "\n";
   if (const auto* record = err.Find<core::models::Error>()) {
     util::json::OrderedJson object;
     object["message"] = record->Message;

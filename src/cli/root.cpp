@@ -29,15 +29,7 @@ std::unique_ptr<Command> g_root;
 // error, where cron mails it: ending silently would let renewals stop unnoticed.
 [[noreturn]] void ExitWithMessage(const std::string& line) {
   util::log::Debug(line);
-  std::string shown;
-  for (const unsigned char c : line) {
-    if (c < 0x20 || c == 0x7f) {
-      shown += fmt::format("\\x{:02x}", c);
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  std::fputs((shown + "\n").c_str(), stderr);
+  std::fputs((util::ForTerminal(line) + "\n").c_str(), stderr);
   std::exit(1);
 }
 

@@ -114,6 +114,13 @@ std::string EscapeHtml(const std::string& dumped) {
       // Line and paragraph separators end a line in some script parsers.
       out += dumped[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
       i += 2;
+    } else if (c == '\x7F') {
+      out += "\\u007f";
+    } else if (c == '\xC2' && i + 1 < dumped.size() && static_cast<unsigned char>(dumped[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(dumped[i + 1]) < 0xA0) {
+      // C1 controls: a terminal may take U+009B for the start of a sequence.
+      out += fmt::format("\\u{:04x}", static_cast<unsigned char>(dumped[i + 1]));
+      ++i;
     } else {
       out += c;
     }

@@ -70,7 +70,7 @@ bool AppendToFile(const std::string& path, std::string_view line, bool check_siz
 std::string FormatTerminalLine(const Instant& time, Level level, std::string_view message) {
   std::string tag(LevelName(level).substr(0, 4));
   for (char& c : tag) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return fmt::format("{}[{}] {}\n", tag, time.FormatSeconds(), message);
+  return fmt::format("{}[{}] {}\n", tag, time.FormatSeconds(), ForTerminal(message));
 }
 
 }  // namespace

@@ -178,18 +178,20 @@ std::string Quote(std::string_view text) {
   return out;
 }
 
-void AppendQuoted(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size() + 2);
-  out += '"';
+namespace {
+
+// Everything that could move the cursor, end the line or start a terminal sequence becomes an
+// escape: C0 and C1 controls, DEL, the Unicode line and paragraph separators, bytes that are
+// no UTF-8. With `quote_marks`, quotation marks and backslashes too.
+void AppendEscaped(std::string& out, std::string_view text, bool quote_marks) {
   for (std::size_t pos = 0; pos < text.size();) {
-    // Printable ASCII other than the two escaped characters goes out as it is, a run at a time.
+    // Printable ASCII other than the two quoting characters goes out as it is, a run at a time.
     const std::size_t run = pos;
     pos = PlainAsciiEnd(text, pos);
     out.append(text.substr(run, pos - run));
     if (pos == text.size()) break;
-    // Replies shown in log lines are JSON, full of quotes.
     if (text[pos] == '"' || text[pos] == '\\') {
-      out += '\\';
+      if (quote_marks) out += '\\';
       out += text[pos++];
       continue;
     }
@@ -219,7 +221,23 @@ void AppendQuoted(std::string& out, std::string_view text) {
     }
     pos += len;
   }
+}
+
+}  // namespace
+
+void AppendQuoted(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + 2);
   out += '"';
+  // Replies shown in log lines are JSON, full of quotes.
+  AppendEscaped(out, text, true);
+  out += '"';
+}
+
+std::string ForTerminal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscaped(out, text, false);
+  return out;
 }
 
 int HexDigitValue(char c) {

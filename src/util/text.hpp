@@ -25,6 +25,9 @@ std::vector<std::string> Split(std::string_view text, char separator);
 std::string Quote(std::string_view text);
 // The same, added to the end of `out`.
 void AppendQuoted(std::string& out, std::string_view text);
+// Outside text for one line of a terminal or a log: escaped as Quote escapes it (without the
+// quotation marks), so that it stays on its line and cannot drive the terminal.
+std::string ForTerminal(std::string_view text);
 // How much of a reply body a log line or error text shows.
 inline constexpr std::size_t kBodyShownLimit = 8 * 1024;
 // `text` when it fits in `limit` bytes; otherwise its first `limit` bytes (a UTF-8 sequence is

@@ -143,3 +143,37 @@ TEST(Executable, InfoAfterRegistrationListsWhatIsStored) {
 }
 
 }  // namespace
+
+namespace {
+
+// Outside text carrying line breaks, a clipboard-write sequence, a bell, an 8-bit CSI and a
+// Unicode line separator: on a terminal and on a plain output it stays on its line, drives
+// nothing, and the error object remains the only JSON line.
+TEST(Executable, OutsideTextCannotBreakLinesOrDriveTheTerminal) {
+  Account account;
+  ASSERT_EQ(RunAgent({"-v"}, account.env).ExitCode, 0);
+  WriteFile(account.ConfigFile(),
+            R"({"vendor":{"url":"https://x\r\n{\"message\":\"forged\"}\u001b]52;c;ZXZpbA==\u0007\u009b2J\u2028end",)"
+            R"("credentials":"tok"}})");
+  const auto plain = RunAgent({"info"}, account.env);
+  const auto on_terminal = RunAgentOnTerminal({"info"}, account.env);
+  for (const std::string& out : {plain.Stdout, on_terminal.Stdout}) {
+    SCOPED_TRACE(out);
+    for (const char* raw : {"\x1b", "\x07", "\r\n{", "\xc2\x9b", "\xe2\x80\xa8"}) {
+      EXPECT_EQ(out.find(raw), std::string::npos) << "raw " << testing::PrintToString(std::string(raw));
+    }
+    EXPECT_NE(out.find("Vendor URL: https://x\\r\\n{\"message\":\"forged\"}\\x1b]52;c;ZXZpbA==\\a\\u009b2J\\u2028end"),
+              std::string::npos);
+  }
+  const std::string& text = plain.Stdout;
+  std::size_t json_lines = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    if (text[start] == '{') ++json_lines;
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  EXPECT_EQ(json_lines, 1u);
+  EXPECT_TRUE(text.ends_with("}\n"));
+}
+
+}  // namespace

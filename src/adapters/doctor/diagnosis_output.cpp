@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "util/json.hpp"
+#include "util/text.hpp"
 
 namespace adapters::doctor {
 namespace {
@@ -15,10 +16,11 @@ constexpr std::size_t kCheckColumn = 13;
 
 void AppendFinding(std::string& out, const Finding& finding, const char* indent) {
   if (finding.Passed) {
-    out += fmt::format("{}[ ok ] {:<{}} {}\n", indent, finding.Check, kCheckColumn, finding.Detail);
+    out += fmt::format("{}[ ok ] {:<{}} {}\n", indent, finding.Check, kCheckColumn, util::ForTerminal(finding.Detail));
     return;
   }
-  out += fmt::format("{}[FAIL] {:<{}} {} ({})\n", indent, finding.Check, kCheckColumn, finding.Detail, finding.Code);
+  out += fmt::format("{}[FAIL] {:<{}} {} ({})\n", indent, finding.Check, kCheckColumn,
+                     util::ForTerminal(finding.Detail), finding.Code);
   out += fmt::format("{}       {:<{}} -> {}\n", indent, "", kCheckColumn, finding.Remedy);
 }
 

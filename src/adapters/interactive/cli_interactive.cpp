@@ -36,9 +36,9 @@ util::Result<std::string> CLIInteractive::AskForSecret(const std::string& messag
 util::Result<std::string> CLIInteractive::AskForSelection(const std::string& message,
                                                           const std::vector<std::string>& options) {
   if (options.empty()) return util::Fail("please provide options to select from");
-  WriteOut(out_, "? " + message + "\n");
+  WriteOut(out_, "? " + util::ForTerminal(message) + "\n");
   for (std::size_t i = 0; i < options.size(); ++i) {
-    WriteOut(out_, "  " + std::to_string(i + 1) + ") " + options[i] + "\n");
+    WriteOut(out_, "  " + std::to_string(i + 1) + ") " + util::ForTerminal(options[i]) + "\n");
   }
   const std::string prompt = "  Choose 1-" + std::to_string(options.size()) + ": ";
   for (;;) {
@@ -65,12 +65,12 @@ util::Status CLIInteractive::SayHello() {
 }
 
 util::Status CLIInteractive::WriteError(const std::string& message) {
-  WriteOut(out_, "\u274C " + message + "\n");
+  WriteOut(out_, "\u274C " + util::ForTerminal(message) + "\n");
   return {};
 }
 
 util::Status CLIInteractive::WriteMessage(const std::string& message) {
-  WriteOut(out_, message + "\n");
+  WriteOut(out_, util::ForTerminal(message) + "\n");
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "adapters/interactive/null.hpp"
 
 #include "adapters/interactive/output.hpp"
+#include "util/text.hpp"
 
 namespace adapters::interactive {
 
@@ -24,12 +25,12 @@ util::Status Null::SayGoodbye() { return {}; }
 util::Status Null::SayHello() { return {}; }
 
 util::Status Null::WriteError(const std::string& message) {
-  WriteOut(out_, "Error: " + message + "\n");
+  WriteOut(out_, "Error: " + util::ForTerminal(message) + "\n");
   return {};
 }
 
 util::Status Null::WriteMessage(const std::string& message) {
-  WriteOut(out_, message + "\n");
+  WriteOut(out_, util::ForTerminal(message) + "\n");
   return {};
 }
 
