@@ -68,6 +68,7 @@ void HttpSession::Attach(CURL* handle) const {
   // has none; the store of TrustFor() replaces them.
   curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NO_PARTIALCHAIN));
 }
 
 void HttpSession::PrepareSiteGet(CURL* handle, const std::string& url, std::chrono::milliseconds limit) {
@@ -91,8 +92,10 @@ CURLcode HttpSession::TrustFor(void* ssl_ctx) {
     auto store = std::make_unique<Store>();
     store->roots.reset(X509_STORE_new());
     if (!store->roots) return CURLE_OUT_OF_MEMORY;
-    // As the library sets them on a store it fills itself.
-    X509_STORE_set_flags(store->roots.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+    // OpenSSL's own chain policy: a chain ends at a trusted root. A partial chain would make
+    // any intermediate in the bundle an anchor, so a root the bundle rejects would still be
+    // trusted through it.
+    X509_STORE_set_flags(store->roots.get(), X509_V_FLAG_TRUSTED_FIRST);
     if (!roots.File.empty() && !LoadBundleLazily(store->roots.get(), roots.File)) {
       trust_failure_ = "error setting certificate file: " + roots.File;
     } else if (!roots.Dir.empty() && X509_STORE_load_path(store->roots.get(), roots.Dir.c_str()) != 1) {

@@ -115,7 +115,9 @@ TEST(LazyTrustStore, DecodesOnlyTheRootsThatVerificationsAskFor) {
   EXPECT_EQ(Cached(store.get()), 1);
 }
 
-TEST(LazyTrustStore, ARootAnIntermediateOrTheLeafItselfAnchorsTheChainAndNothingElseDoes) {
+// OpenSSL's own chain policy: only a root anchors a chain. An intermediate or the leaf in the
+// bundle does not, or a root the bundle rejects would still be trusted through them.
+TEST(LazyTrustStore, OnlyARootAnchorsTheChain) {
   const Issued root = Issue("Chain Root", nullptr);
   const Issued intermediate = Issue("Chain Intermediate", &root);
   const Issued leaf = Issue("localhost", &intermediate, false);
@@ -126,8 +128,8 @@ TEST(LazyTrustStore, ARootAnIntermediateOrTheLeafItselfAnchorsTheChainAndNothing
     int want;
   } cases[] = {
       {"root", root, X509_V_OK},
-      {"intermediate", intermediate, X509_V_OK},
-      {"leaf", leaf, X509_V_OK},
+      {"intermediate", intermediate, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT},
+      {"leaf", leaf, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY},
       {"another root of the same name", stranger, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY},
   };
   for (const auto& c : cases) {

@@ -121,8 +121,9 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
 
   std::unique_ptr<SSL_CTX, Deleter<SSL_CTX_free>> ctx(SSL_CTX_new(TLS_client_method()));
   if (!ctx) return std::unexpected(TlsError("cannot set up TLS"));
-  // The run's one trust store; when it cannot be read, the verify result says so below.
-  (void)util::HttpSession::Current()->TrustFor(ctx.get());
+  // The run's one trust store; without it nothing can verify, which is said as such rather
+  // than as an unknown issuer.
+  const bool trusted_roots = util::HttpSession::Current()->TrustFor(ctx.get()) == CURLE_OK;
   ERR_clear_error();
   // The leaf is wanted even when it does not verify; the outcome is read afterwards.
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
@@ -130,6 +131,8 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
   SSL_set_fd(ssl.get(), sock.fd);
   SSL_set_tlsext_host_name(ssl.get(), host.c_str());
   SSL_set1_host(ssl.get(), host.c_str());
+  // The host-name policy of the HTTP paths: no partial wildcards such as w*.example.
+  SSL_set_hostflags(ssl.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   if (SSL_connect(ssl.get()) != 1) return std::unexpected(TlsError("TLS handshake failed"));
 
   std::unique_ptr<X509, Deleter<X509_free>> leaf(SSL_get1_peer_certificate(ssl.get()));
@@ -138,7 +141,9 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
                                         .Issuer = NameText(X509_get_issuer_name(leaf.get())),
                                         .NotAfter = NotAfter(leaf.get()),
                                         .ModulusSha1 = ModulusSha1(leaf.get())};
-  if (const long verified = SSL_get_verify_result(ssl.get()); verified != X509_V_OK) {
+  if (!trusted_roots) {
+    served.VerifyError = "the trusted certificates of this machine cannot be read";
+  } else if (const long verified = SSL_get_verify_result(ssl.get()); verified != X509_V_OK) {
     served.VerifyError = X509_verify_cert_error_string(verified);
   }
   SSL_shutdown(ssl.get());

@@ -185,10 +185,17 @@ TEST_F(DoctorServedCertificateTest, ReadsTheLeafAndWhetherItVerifies) {
     EXPECT_GT(left, 23 * 3600);
     EXPECT_LE(left, 24 * 3600);
   }
-  testing_support::ScopedEnv other("SSL_CERT_FILE", testing_support::MakeThrowawayTls(dir_.path(), "other-").CaFile);
-  auto untrusted = probes.FetchServedCertificate("localhost");
-  ASSERT_TRUE(untrusted) << untrusted.error().text();
-  EXPECT_NE(untrusted->VerifyError, "");
+  {
+    testing_support::ScopedEnv other("SSL_CERT_FILE", testing_support::MakeThrowawayTls(dir_.path(), "other-").CaFile);
+    auto untrusted = probes.FetchServedCertificate("localhost");
+    ASSERT_TRUE(untrusted) << untrusted.error().text();
+    EXPECT_NE(untrusted->VerifyError, "");
+  }
+  // No bundle at all is said as such, not as an issuer nobody knows.
+  testing_support::ScopedEnv missing("SSL_CERT_FILE", dir_ / "no-such-bundle.pem");
+  auto unreadable = probes.FetchServedCertificate("localhost");
+  ASSERT_TRUE(unreadable) << unreadable.error().text();
+  EXPECT_EQ(unreadable->VerifyError, "the trusted certificates of this machine cannot be read");
 }
 
 TEST_F(DoctorServedCertificateTest, ASilentOrAbsentServerEndsWithinTheLimit) {
