@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 namespace util {
 namespace {
@@ -89,9 +90,10 @@ FileState Fs::Stat(const std::string& path) const {
   return errno == ENOENT ? FileState::Missing : FileState::Unknown;
 }
 
-Result<std::string> Fs::ReadFile(const std::string& path) const {
-  const int fd = OpenFile(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(SysErr("open", path, errno));
+namespace {
+
+// Reads `fd` to its end, closing it either way; more than `limit` bytes is an error.
+Result<std::string> ReadToEnd(int fd, const std::string& path, std::size_t limit) {
   std::string content;
   char buffer[8192];
   for (;;) {
@@ -103,49 +105,39 @@ Result<std::string> Fs::ReadFile(const std::string& path) const {
       return std::unexpected(SysErr("read", path, err));
     }
     if (n == 0) break;
+    if (content.size() + static_cast<std::size_t>(n) > limit) {
+      ::close(fd);
+      return Fail(path + " is larger than " + std::to_string(limit) + " bytes");
+    }
     content.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
   return content;
 }
 
+}  // namespace
+
+Result<std::string> Fs::ReadFile(const std::string& path) const {
+  const int fd = OpenFile(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(SysErr("open", path, errno));
+  return ReadToEnd(fd, path, std::numeric_limits<std::size_t>::max());
+}
+
 Result<std::string> Fs::ReadRegularFile(const std::string& path, std::size_t max_bytes) const {
   const int fd = OpenFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::unexpected(SysErr("open", path, errno));
-  const auto refuse = [fd](std::string text) -> Result<std::string> {
-    ::close(fd);
-    return std::unexpected(Err::Make(std::move(text)));
-  };
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
     ::close(fd);
     return std::unexpected(SysErr("stat", path, err));
   }
-  if (!S_ISREG(st.st_mode)) return refuse(path + " is not a regular file");
-  const std::string too_large = path + " is larger than " + std::to_string(max_bytes) + " bytes";
-  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return refuse(too_large);
-  std::string content(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t filled = 0;
-  char probe = 0;
-  for (;;) {
-    // One byte past the stated size shows a file that grew while it was read.
-    char* into = filled < content.size() ? content.data() + filled : &probe;
-    const std::size_t room = filled < content.size() ? content.size() - filled : 1;
-    const ssize_t n = ::read(fd, into, room);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(SysErr("read", path, err));
-    }
-    if (n == 0) break;
-    if (filled >= content.size()) return refuse(path + " grew while it was read");
-    filled += static_cast<std::size_t>(n);
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Fail(path + " is not a regular file");
   }
-  ::close(fd);
-  content.resize(filled);
-  return content;
+  // Read to the end, not to the stated size: a file may grow while it is read.
+  return ReadToEnd(fd, path, max_bytes);
 }
 
 Status Fs::WriteFile(const std::string& path, const std::string& content, mode_t mode) const {
