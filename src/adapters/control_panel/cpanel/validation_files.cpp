@@ -103,9 +103,10 @@ util::Status CheckPathOnDisk(const std::string& documentRoot, const FileTarget& 
     path += (path == "/" ? "" : "/") + target.below_root[i];
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
-      if (errno == ENOENT) return {};
+      const int err = errno;
+      if (err == ENOENT) return {};
       return util::Fail(fmt::format("validation file location {}: cannot inspect {}: {}", util::Quote(location),
-                                    util::Quote(path), std::strerror(errno)));
+                                    util::Quote(path), std::strerror(err)));
     }
     if (S_ISLNK(st.st_mode)) {
       return util::Fail(fmt::format("validation file location {} passes through the link {}", util::Quote(location),
