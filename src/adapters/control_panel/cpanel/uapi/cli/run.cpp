@@ -17,8 +17,8 @@ util::Status CommandLineUserAPI::run(const util::CancelToken& ctx, const std::st
   std::vector<std::string> argv{binaryPath, "--output=json", module, function};
   argv.insert(argv.end(), params.begin(), params.end());
   const std::vector<std::string> args(argv.begin() + 1, argv.end());
-  // Every line is clipped as the HTTP lines are: a certificate argument or a tool's output must
-  // not add megabytes to the log per call.
+  // Every line is masked and clipped as the HTTP lines are: a certificate argument or a tool's
+  // output must not add megabytes to the log per call, and a tool may echo a key on either stream.
   util::log::Debugf("Executing UAPI command: {} {}", binaryPath,
                     util::Clip(util::FormatList(util::MaskCredentialArguments(args))));
 
@@ -34,13 +34,13 @@ util::Status CommandLineUserAPI::run(const util::CancelToken& ctx, const std::st
                 .Cancel = ctx, .Deadline = deadline_, .Name = fmt::format("{} {} {}", tool, module, function)});
   if (!ran || ran->ExitCode != 0 || ran->Cancelled) {
     const util::Err cause = ran ? util::Err::Make(util::DescribeExit(*ran)) : ran.error();
-    const std::string stderr_text = ran ? util::Clip(ran->Stderr) : "";
+    const std::string stderr_text = ran ? util::MaskAndClip(ran->Stderr) : "";
     util::log::Debugf("API command failed: {} stderr: {} stdout: {}", cause.text(), stderr_text,
                       shown(ran ? ran->Stdout : ""));
     return std::unexpected(util::Err::Wrap(
         fmt::format("failed to execute UAPI command: {}, stderr: {}", cause.text(), stderr_text), cause));
   }
-  if (!ran->Stderr.empty()) util::log::Warning("API command stderr: " + util::Clip(ran->Stderr));
+  if (!ran->Stderr.empty()) util::log::Warning("API command stderr: " + util::MaskAndClip(ran->Stderr));
 
   if (auto decoded = result->DecodeJson(ran->Stdout); !decoded) {
     util::log::Debugf("Failed to parse UAPI response: {}", shown(ran->Stdout));

@@ -477,6 +477,14 @@ more"}}})");
   EXPECT_EQ(malformed.error().text().find("GENERATEDKEY222"), std::string::npos) << malformed.error().text();
   Reply("Tokens.create_full_access", Uapi(R"({"status":1,"data":{"token":"TOKEN3333"}})"), "", 2);
   EXPECT_FALSE(api_.CreateApiToken(never_, ""));
+  // A tool that echoes a key on standard error, failing or not.
+  const std::string echoed = "-----BEGIN PRIVATE KEY-----\nSTDERRKEY4444\n-----END PRIVATE KEY-----\n";
+  Reply("SSL.list_keys", Uapi(R"({"status":1,"data":[]})"), echoed, 1);
+  const auto echoing = api_.ListSSLPrivateKeys(never_);
+  ASSERT_FALSE(echoing);
+  EXPECT_EQ(echoing.error().text().find("STDERRKEY"), std::string::npos) << echoing.error().text();
+  std::filesystem::remove(dir_ / "SSL.list_keys.code");
+  EXPECT_TRUE(api_.ListSSLPrivateKeys(never_));
 
   const std::string log = Log();
   EXPECT_NE(log.find("Executing UAPI command: " + dir_ / "uapi" +
@@ -486,7 +494,7 @@ more"}}})");
   EXPECT_NE(log.find("API command failed: [masked]"), std::string::npos);
   EXPECT_NE(log.find("Failed to parse UAPI response: [masked]"), std::string::npos);
   EXPECT_NE(log.find("API command failed: exit status 2 stderr:  stdout: [masked]"), std::string::npos);
-  for (const char* secret : {"KEYMATERIAL", "GENERATEDKEY", "TOKEN3333"}) {
+  for (const char* secret : {"KEYMATERIAL", "GENERATEDKEY", "TOKEN3333", "STDERRKEY"}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
   }
 }
