@@ -4,6 +4,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -105,21 +106,39 @@ class Bundle {
     X509* found = nullptr;
     for (Entry& entry : entries_) {
       if (X509_NAME_cmp(entry.subject.get(), subject) != 0) continue;
-      if (!entry.der.empty()) {
-        const unsigned char* at = entry.der.data();
-        ERR_set_mark();
-        entry.cert.reset(d2i_X509(nullptr, &at, static_cast<long>(entry.der.size())));
-        ERR_pop_to_mark();
-        entry.der = {};
-      }
-      if (!entry.cert) continue;
-      if (!entry.in_store) entry.in_store = X509_STORE_add_cert(store, entry.cert.get()) == 1;
+      Cache(store, entry);
       if (found == nullptr) found = entry.cert.get();
     }
     return found;
   }
 
+  // A name with several certificates goes into the cache whole before any verification starts:
+  // added one by one on demand, a verification on another thread could find the first in the
+  // cache, never ask the lookup, and miss the one it needs. Such names are few in a bundle.
+  void CacheRepeatedNames(X509_STORE* store) {
+    std::vector<Entry*> by_name;
+    for (Entry& entry : entries_) by_name.push_back(&entry);
+    std::ranges::sort(
+        by_name, [](const Entry* a, const Entry* b) { return X509_NAME_cmp(a->subject.get(), b->subject.get()) < 0; });
+    for (std::size_t i = 0; i + 1 < by_name.size(); ++i) {
+      if (X509_NAME_cmp(by_name[i]->subject.get(), by_name[i + 1]->subject.get()) != 0) continue;
+      Cache(store, *by_name[i]);
+      Cache(store, *by_name[i + 1]);
+    }
+  }
+
  private:
+  static void Cache(X509_STORE* store, Entry& entry) {
+    if (!entry.der.empty()) {
+      const unsigned char* at = entry.der.data();
+      ERR_set_mark();
+      entry.cert.reset(d2i_X509(nullptr, &at, static_cast<long>(entry.der.size())));
+      ERR_pop_to_mark();
+      entry.der = {};
+    }
+    if (entry.cert && !entry.in_store) entry.in_store = X509_STORE_add_cert(store, entry.cert.get()) == 1;
+  }
+
   std::mutex lock_;
   std::vector<Entry> entries_;
 };
@@ -189,6 +208,7 @@ bool LoadBundleLazily(X509_STORE* store, const std::string& file) {
     }
   }
   if (!AddOthers(store, others.get(), count) || count == 0) return false;
+  bundle->CacheRepeatedNames(store);
   X509_LOOKUP_METHOD* method = BundleLookup();
   X509_LOOKUP* lookup = method != nullptr ? X509_STORE_add_lookup(store, method) : nullptr;
   if (lookup == nullptr || X509_LOOKUP_set_method_data(lookup, bundle.get()) != 1) return false;

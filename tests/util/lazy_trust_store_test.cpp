@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -44,9 +45,9 @@ Issued Issue(const std::string& name, const Issued* issuer, bool ca = true) {
 std::string Pem(const Issued& issued) { return sim::CertPem(issued.cert.get()); }
 
 // Roots a bundle holds besides those a test needs, as a system's bundle does.
-std::string OtherRoots(int count) {
+std::string OtherRoots(int count, const std::string& prefix = "Other Root ") {
   std::string pem;
-  for (int i = 0; i < count; ++i) pem += Pem(Issue("Other Root " + std::to_string(i), nullptr));
+  for (int i = 0; i < count; ++i) pem += Pem(Issue(prefix + std::to_string(i), nullptr));
   return pem;
 }
 
@@ -107,7 +108,7 @@ class RunStore {
 TEST(LazyTrustStore, DecodesOnlyTheRootsThatVerificationsAskFor) {
   const Issued root = Issue("Needed Root", nullptr);
   const Issued leaf = Issue("localhost", &root, false);
-  const RunStore store(OtherRoots(20) + Pem(root) + OtherRoots(20));
+  const RunStore store(OtherRoots(20) + Pem(root) + OtherRoots(20, "Further Root "));
 
   EXPECT_EQ(Cached(store.get()), 0);
   EXPECT_EQ(Verify(store.get(), leaf.cert.get()), X509_V_OK);
@@ -173,6 +174,31 @@ TEST(LazyTrustStore, VerificationsOnSeveralThreadsEachFindTheirRoot) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
   EXPECT_EQ(Cached(store.get()), kThreads);
+}
+
+// The doctor verifies six sites at once. A name with two roots must never be seen with only the
+// first of them in the cache: the caller would look no further and refuse a valid chain.
+TEST(LazyTrustStore, ConcurrentVerificationsNeverSeeHalfOfARepeatedName) {
+  constexpr int kThreads = 6;
+  const Issued old_root = Issue("Renewed Root", nullptr);
+  const Issued root = Issue("Renewed Root", nullptr);
+  const Issued leaf = Issue("localhost", &root, false);
+  int failures = 0;
+  for (int round = 0; round < 100; ++round) {
+    const RunStore store(OtherRoots(2) + Pem(old_root) + Pem(root));
+    std::atomic<int> waiting = kThreads;
+    std::vector<std::thread> threads;
+    std::atomic<int> failed = 0;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&] {
+        for (--waiting; waiting > 0;) std::this_thread::yield();
+        failed += Verify(store.get(), leaf.cert.get()) != X509_V_OK;
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    failures += failed;
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 // The library's own loader is the judge of what a bundle holds.
