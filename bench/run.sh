@@ -6,7 +6,8 @@
 # Usage: run.sh AGENT PANEL_SIM PROVIDER_SIM MEASURE [RELEASE_FILE]
 # With RELEASE_FILE, the idle runs are repeated with it in place of the build.
 # BENCH_SIZES (default "10 100 1000"), BENCH_FIRST_SIZES ("10 100") and BENCH_RUNS (timed idle
-# runs per transport and size, default 3) narrow a run.
+# runs per transport and size, default 3) narrow a run; BENCH_PAST_ORDERS (default 100000, 0 for
+# none) is the length of the provider's list in the last world, of 10 domains.
 set -uo pipefail
 
 agent_bin=$1 panel_sim=$2 provider_sim=$3 measure=$4 release_file=${5:-}
@@ -19,6 +20,7 @@ enter_sandbox "$panel_sim"
 sizes=${BENCH_SIZES:-10 100 1000}
 first_sizes=${BENCH_FIRST_SIZES-10 100}
 timed_runs=${BENCH_RUNS:-3}
+long_list=${BENCH_PAST_ORDERS:-100000}
 table="$work/table"
 : >"$table"
 
@@ -44,6 +46,16 @@ for n in $sizes; do
   fi
   stop_world
 done
+# A long-lived account: the provider lists many orders of domains the account no longer has, and
+# the agent reads that whole list on every run.
+if ((long_list > 0)); then
+  past_orders=$long_list
+  build_world 10 && register_agent && settle_world 10 || { echo "bench: the world with a long list did not settle"; exit 1; }
+  measure_runs 10 "list$((long_list / 1000))k" web "$timed_runs" $(agent_args web)
+  echo "bench: idle runs with $long_list orders listed done ($(($(date +%s) - started)) s)"
+  stop_world
+  past_orders=0
+fi
 startup_figures
 
 result="$bench_dir/results-$(date -u +%F).txt"

@@ -70,7 +70,7 @@ measure_release_runs() {
   agent=$build_agent
 }
 
-build_world() {  # build_world N
+build_world() {  # build_world N (past_orders: orders of other domains in the provider's listing)
   local n=$1 d token
   register_args=()
   domains=()
@@ -108,6 +108,7 @@ build_world() {  # build_world N
   token="reg-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
   local order_args=()
   for d in "${domains[@]}"; do order_args+=(--domain "$d"); done
+  ((${past_orders:-0} > 0)) && order_args+=(--past-orders "$past_orders")
   start_provider "$provider_sim" --registration-token "$token" --stats-file "$res/provider.stats" "${order_args[@]}"
   provider_pid=${pids[-1]}
   world_pids+=("$panel_pid" "$provider_pid")

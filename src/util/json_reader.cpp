@@ -62,6 +62,14 @@ class Reader : private Cursor {
     return ElementsRead{true, {}};
   }
 
+  Result<J> Piece(std::size_t offset, int depth) {
+    base_ = offset;
+    J value;
+    if (!Value(&value, depth, false)) return Fail(error_);
+    if (pos_ != text_.size()) return Fail(Message("unexpected text after the value"));
+    return value;
+  }
+
  private:
   void SkipByteOrderMark() {
     if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
@@ -256,7 +264,7 @@ class Reader : private Cursor {
     return true;
   }
 
-  std::string Message(std::string_view what) const { return fmt::format("json: {} at offset {}", what, pos_); }
+  std::string Message(std::string_view what) const { return fmt::format("json: {} at offset {}", what, base_ + pos_); }
 
   bool Refuse(std::string_view what) {
     error_ = Message(what);
@@ -269,6 +277,8 @@ class Reader : private Cursor {
   }
 
   std::span<const std::string_view> unbuilt_;
+  // Where text_ starts in the whole text, for the offsets in messages.
+  std::size_t base_ = 0;
   std::string error_;
 };
 
@@ -284,6 +294,10 @@ template Result<OrderedJson> ReadText<OrderedJson>(std::string_view text);
 
 Result<Json> ReadTextWithout(std::string_view text, std::span<const std::string_view> path) {
   return Reader<Json>(text, path).Document();
+}
+
+Result<Json> ReadPiece(std::string_view piece, std::size_t offset, int depth) {
+  return Reader<Json>(piece, {}).Piece(offset, depth);
 }
 
 Result<ElementsRead> ReadElements(std::string_view text, const std::function<void(Json&&)>& take) {

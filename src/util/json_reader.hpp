@@ -28,6 +28,11 @@ extern template Result<OrderedJson> ReadText<OrderedJson>(std::string_view text)
 // read later from its own text.
 Result<Json> ReadTextWithout(std::string_view text, std::span<const std::string_view> path);
 
+// One value cut out of a longer text that is read in pieces: `offset` is where it stood and
+// `depth` counts the arrays and objects around it, so that messages and the nesting limit are
+// those of the whole text. No byte order mark, and nothing after the value.
+Result<Json> ReadPiece(std::string_view piece, std::size_t offset, int depth);
+
 // A text that is an array, read one element at a time: each element goes to `take` as soon as
 // it is read, so that a long list is never held whole. A text that is no array is read whole
 // instead. Refused as ReadText refuses, after the elements read so far were taken.

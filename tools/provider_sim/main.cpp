@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: provider-sim --state DIR [--listen HOST:PORT] [--base-path PATH] [--server-name NAME ...]\n"
     "                    [--domain DOMAIN ...] [--registration-token TOKEN ...] [--fetch-address HOST:PORT]\n"
-    "                    [--validity-days N] [--ready-file FILE] [--stats-file FILE]\n";
+    "                    [--validity-days N] [--past-orders N] [--ready-file FILE] [--stats-file FILE]\n";
 
 int Fail(const util::Err& err) {
   std::cerr << "provider-sim: " << err.text() << "\n";
@@ -26,7 +26,7 @@ int Fail(const util::Err& err) {
 int main(int argc, char** argv) {
   auto args = sim::Args::Parse(std::vector<std::string>(argv + 1, argv + argc),
                                {"state", "listen", "base-path", "server-name", "domain", "registration-token",
-                                "fetch-address", "validity-days", "ready-file", "stats-file"});
+                                "fetch-address", "validity-days", "past-orders", "ready-file", "stats-file"});
   if (!args || args->Get("state").empty()) {
     std::cerr << (args ? "" : "provider-sim: " + args.error().text() + "\n") << kUsage;
     return 2;
@@ -55,10 +55,12 @@ int main(int argc, char** argv) {
   }
 
   std::int64_t validity_days = 90;
+  std::size_t past_orders = 0;
   try {
     validity_days = std::stoll(args->Get("validity-days", "90"));
+    past_orders = std::stoul(args->Get("past-orders", "0"));
   } catch (const std::exception&) {
-    std::cerr << "provider-sim: --validity-days needs a number\n";
+    std::cerr << "provider-sim: --validity-days and --past-orders need a number\n";
     return 2;
   }
   auto provider = provider_sim::Provider::Open(
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
   httplib::SSLServer server((state + "/server.pem").c_str(), (state + "/server.key").c_str());
   if (!server.is_valid()) return Fail(util::Err::Make("cannot set up TLS"));
   provider_sim::ProviderServer routes(*provider, args->Get("base-path", "/api/v1/externalkeelcert/user"), state);
+  routes.ListPastOrders(past_orders);
   routes.Mount(server);
   if (auto st = sim::ServeUntilSignalled(server, *address,
                                          {.Ready = args->Get("ready-file"), .Stats = args->Get("stats-file")});

@@ -1,5 +1,7 @@
 #include "provider_sim/server.hpp"
 
+#include <fmt/format.h>
+
 #include <cctype>
 #include <ctime>
 #include <fstream>
@@ -19,6 +21,22 @@ void Answer(httplib::Response& res, const nlohmann::json& body) { sim::ReplyJson
 void AnswerModel(httplib::Response& res, const Outcome<Order>& order) {
   if (!order) return Refuse(res, order.error());
   Answer(res, CertificateModel(*order));
+}
+
+// An issued order of a domain gone from the account, every member filled as the provider fills it.
+nlohmann::json PastOrder(std::size_t i) {
+  constexpr std::int64_t kIssuedAt = 1'700'000'000;
+  const std::string id = fmt::format("{:08x}-0000-4000-8000-{:012x}", i, i);
+  return CertificateModel({.Domain = fmt::format("past-{}.example", i),
+                           .OrderId = id,
+                           .CertId = id,
+                           .State = "Certificate Issued",
+                           .Certificate = Issued{.NotBefore = kIssuedAt,
+                                                 .NotAfter = kIssuedAt + 90 * 86'400,
+                                                 .Serial = fmt::format("{:032x}", i),
+                                                 .Issuer = "provider-sim Test Issuing CA",
+                                                 .ModulusSha1 = fmt::format("{:040x}", i * 7)},
+                           .InstallationId = fmt::format("inst-{:08}", i)});
 }
 
 bool IsUuid(const std::string& text) {
@@ -190,11 +208,14 @@ void ProviderServer::ListCertificates(const httplib::Request& req, httplib::Resp
   if (!take) return Refuse(res, take.error());
   provider_.RetryValidations();
   const auto orders = provider_.List(*domain);
+  const std::size_t total = orders.size() + (*domain ? 0 : past_orders_);
   nlohmann::json items = nlohmann::json::array();
   const std::size_t first = static_cast<std::size_t>(skip->value_or(0));
-  const std::size_t count = take->has_value() ? static_cast<std::size_t>(**take) : orders.size();
-  for (std::size_t i = first; i < orders.size() && i < first + count; ++i) items.push_back(CertificateModel(orders[i]));
-  Answer(res, {{"items", items}, {"total", orders.size()}});
+  const std::size_t count = take->has_value() ? static_cast<std::size_t>(**take) : total;
+  for (std::size_t i = first; i < total && i < first + count; ++i) {
+    items.push_back(i < orders.size() ? CertificateModel(orders[i]) : PastOrder(i - orders.size()));
+  }
+  Answer(res, {{"items", items}, {"total", total}});
 }
 
 void ProviderServer::RequestCertificate(const httplib::Request& req, httplib::Response& res) {

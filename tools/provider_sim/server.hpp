@@ -17,6 +17,9 @@ class ProviderServer {
       : provider_(provider), base_path_(std::move(base_path)), state_dir_(std::move(state_dir)) {}
 
   void Mount(httplib::Server& server);
+  // The unfiltered listing carries `count` orders of domains the account no longer has after its
+  // own, as a long-lived account's does.
+  void ListPastOrders(std::size_t count) { past_orders_ = count; }
 
  private:
   struct Failure {
@@ -52,6 +55,7 @@ class ProviderServer {
   std::string state_dir_;
   std::mutex mutex_;
   std::vector<Failure> failures_;
+  std::size_t past_orders_ = 0;
 };
 
 }  // namespace provider_sim

@@ -4,11 +4,13 @@
 #include <fmt/format.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 
+#include "adapters/connector/headers.hpp"
 #include "adapters/connector/request.hpp"
 #include "adapters/connector/url.hpp"
 #include "util/base64.hpp"
@@ -45,16 +47,49 @@ struct Exchange {
   util::HttpSession* trust = nullptr;
   // Why a callback stopped the transfer.
   std::string refusal{};
+  // Where a successful JSON reply goes while it arrives; null when it is held whole.
+  core::ports::JsonStreamTarget* stream = nullptr;
+  // Set when the stream refused the reply: the failure is the record's, not the exchange's.
+  std::optional<util::Err> stream_failure{};
 };
 
-std::string TooLarge(const Limits& limits) {
-  return "answer refused: larger than the limit of " + util::FormatSize(limits.MaxBody);
+std::string TooLarge(std::size_t limit) {
+  return "answer refused: larger than the limit of " + util::FormatSize(limit);
+}
+
+// The largest reply the exchange may take: a stream's reply is never held whole.
+std::size_t LargestReply(const Exchange& exchange) {
+  return exchange.stream != nullptr ? std::max(exchange.limits.MaxBody, exchange.stream->MaxBytes())
+                                    : exchange.limits.MaxBody;
+}
+
+// Only a successful JSON reply is streamed: an error's text is kept for the message.
+bool StreamsReply(const Exchange& exchange) {
+  if (exchange.stream == nullptr || exchange.block_status / 100 != 2 || exchange.block_status == 204) return false;
+  const auto type = exchange.reply.Headers.Find("Content-Type");
+  const auto error_code = exchange.reply.Headers.Find("z-error-code");
+  return type && IsJsonContentType(*type) && (!error_code || error_code->empty());
+}
+
+std::size_t FeedStream(Exchange& exchange, std::string_view chunk) {
+  if (chunk.size() > exchange.stream->MaxBytes() - exchange.reply.StreamedBytes) {
+    exchange.refusal = TooLarge(exchange.stream->MaxBytes());
+    return 0;
+  }
+  exchange.reply.StreamedBytes += chunk.size();
+  if (auto fed = exchange.stream->Feed(chunk); !fed) {
+    exchange.stream_failure = fed.error();
+    return 0;
+  }
+  return chunk.size();
 }
 
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
+  if (!exchange->reply.Streamed && exchange->reply.Body.empty()) exchange->reply.Streamed = StreamsReply(*exchange);
+  if (exchange->reply.Streamed) return FeedStream(*exchange, std::string_view(data, size * count));
   if (size * count > exchange->limits.MaxBody - exchange->reply.Body.size()) {
-    exchange->refusal = TooLarge(exchange->limits);
+    exchange->refusal = TooLarge(exchange->limits.MaxBody);
     return 0;
   }
   if (exchange->reply.Body.empty()) {
@@ -141,7 +176,7 @@ int MarkConnected(void* user, char*, char*, int, int) {
 // What went wrong, for the error text: never the library's bare code when we know better.
 std::string FailureDetail(const Exchange& exchange, CURLcode code, const char* library_text) {
   if (!exchange.refusal.empty()) return exchange.refusal;
-  if (code == CURLE_FILESIZE_EXCEEDED) return TooLarge(exchange.limits);
+  if (code == CURLE_FILESIZE_EXCEEDED) return TooLarge(LargestReply(exchange));
   if (code == CURLE_OPERATION_TIMEDOUT) {
     // Which limit ran out follows from how far the exchange got; comparing clocks races the
     // library's own timer.
@@ -290,7 +325,8 @@ std::string Connector::Authorization(const std::string& scheme) const {
 }
 
 util::Result<Reply> Connector::Send(const std::string& method, const std::string& url,
-                                    const std::optional<std::string>& body, const std::string& scheme) {
+                                    const std::optional<std::string>& body, const std::string& scheme,
+                                    core::ports::JsonStreamTarget* stream) {
   CURL* h = transfer_->handle;
   if (h == nullptr) return util::Fail("the HTTP client could not be created");
   if (!IsToken(method)) return util::Fail("invalid method " + util::Quote(method));
@@ -323,13 +359,14 @@ util::Result<Reply> Connector::Send(const std::string& method, const std::string
   Exchange exchange{.handle = h,
                     .limits = limits_,
                     .origin = transfer_->OriginFor(full_url),
-                    .trust = verify_tls_ ? session_.get() : nullptr};
+                    .trust = verify_tls_ ? session_.get() : nullptr,
+                    .stream = stream};
   // A proxy would see the loopback peer's credentials, and the panel's TLS is not verified.
   const bool direct = bypass_proxy_ || (exchange.origin && IsLoopback(*exchange.origin));
   curl_easy_setopt(h, CURLOPT_PROXY, direct ? "" : nullptr);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.Connect.count()));
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.Exchange.count()));
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.MaxBody));
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(LargestReply(exchange)));
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &exchange);
@@ -338,6 +375,7 @@ util::Result<Reply> Connector::Send(const std::string& method, const std::string
   transfer_->error[0] = '\0';
   const CURLcode code = curl_easy_perform(h);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  if (exchange.stream_failure) return std::unexpected(*exchange.stream_failure);
   if (code != CURLE_OK) {
     const char* library_text = transfer_->error[0] != '\0' ? transfer_->error : curl_easy_strerror(code);
     return util::Fail(fmt::format("{} \"{}\": {}", Operation(method), UrlForLog(full_url),

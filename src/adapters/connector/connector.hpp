@@ -53,9 +53,10 @@ class Connector : public core::ports::Requester {
 
   // Sends one request with the client's settings and `scheme` for the token; `url` is
   // absolute or relative to the base URL. Redirects are followed only within the same
-  // scheme, host and port.
+  // scheme, host and port. A successful JSON reply goes to `stream` while it arrives, when given,
+  // up to the stream's own limit; a failure the stream reports is returned as it stands.
   util::Result<Reply> Send(const std::string& method, const std::string& url, const std::optional<std::string>& body,
-                           const std::string& scheme);
+                           const std::string& scheme, core::ports::JsonStreamTarget* stream = nullptr);
 
  private:
   struct Basic {

@@ -12,11 +12,15 @@ util::Result<std::shared_ptr<core::ports::Response>> Request::Execute(const std:
                                                                       const std::string& url) {
   const bool logged = util::log::DebugEnabled();
   if (logged) util::log::Debug(fmt::format("Request: {} {}", method, UrlForLog(url)));
-  auto reply = Exchange(method, url);
+  core::ports::JsonStreamTarget* stream = result_ != nullptr ? result_->AsStream() : nullptr;
+  if (stream != nullptr) stream->Begin();
+  auto reply = Exchange(method, url, stream);
   // Written before the body is decoded, so that a long body is not held twice beside its
   // decoded form; masked before it is clipped: a clipped JSON text could no longer be read to
   // find its secrets.
-  if (logged) {
+  if (logged && reply && reply->Streamed) {
+    util::log::Debug(fmt::format("Response: {} bytes of JSON, read as they arrived", reply->StreamedBytes));
+  } else if (logged) {
     const std::string_view shown = reply ? util::UnicodeSpaceTrimmed(reply->Body) : std::string_view();
     util::log::Debug("Response: " + util::MaskAndClip(shown));
   }
@@ -24,7 +28,9 @@ util::Result<std::shared_ptr<core::ports::Response>> Request::Execute(const std:
 
   util::Status decoded;
   const auto content_type = reply->Headers.Find("Content-Type");
-  if (content_type && IsJsonContentType(*content_type) && reply->Status != 204) {
+  if (reply->Streamed) {
+    decoded = stream->Finish();
+  } else if (content_type && IsJsonContentType(*content_type) && reply->Status != 204) {
     if (reply->Status >= 200 && reply->Status <= 299 && result_ != nullptr) {
       decoded = result_->DecodeJson(reply->Body);
     } else if (reply->Status >= 400 && error_ != nullptr) {
@@ -35,13 +41,14 @@ util::Result<std::shared_ptr<core::ports::Response>> Request::Execute(const std:
   return std::make_shared<Response>(std::move(*reply), result_);
 }
 
-util::Result<Reply> Request::Exchange(const std::string& method, const std::string& url) {
+util::Result<Reply> Request::Exchange(const std::string& method, const std::string& url,
+                                      core::ports::JsonStreamTarget* stream) {
   std::optional<std::string> body;
   if (body_) {
     if (!*body_) return std::unexpected(body_->error());
     body = **body_;
   }
-  return client_.Send(method, url, body, scheme_);
+  return client_.Send(method, url, body, scheme_, stream);
 }
 
 util::Result<std::shared_ptr<core::ports::Response>> Request::Get(const std::string& url) {

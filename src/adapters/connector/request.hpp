@@ -27,12 +27,14 @@ class Request : public core::ports::Request {
   Request& SetBody(const core::ports::JsonBody& body) override;
   // Decoded from a JSON body of status 400 or more; a failure to decode is not reported.
   Request& SetError(core::ports::JsonTarget* target) override;
-  // Decoded from a JSON body of status 200 to 299 except 204.
+  // Decoded from a JSON body of status 200 to 299 except 204; a stream record reads it while
+  // it arrives.
   Request& SetResult(core::ports::JsonTarget* target) override;
 
  private:
   // Sends the request with its encoded body.
-  util::Result<Reply> Exchange(const std::string& method, const std::string& url);
+  util::Result<Reply> Exchange(const std::string& method, const std::string& url,
+                               core::ports::JsonStreamTarget* stream);
 
   Connector& client_;
   std::string scheme_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "adapters/connector/headers.hpp"
@@ -12,6 +13,9 @@ struct Reply {
   int Status = 0;
   HeaderList Headers{};
   std::string Body{};
+  // A successful JSON reply went to the request's stream record as it arrived, and Body is empty.
+  bool Streamed = false;
+  std::size_t StreamedBytes = 0;
 };
 
 class Response : public core::ports::Response {

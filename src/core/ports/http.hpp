@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,11 +17,34 @@ class JsonBody {
   virtual util::Result<std::string> EncodeJson() const = 0;
 };
 
+class JsonStreamTarget;
+
 // A record that a JSON reply body is decoded into.
 class JsonTarget {
  public:
   virtual ~JsonTarget() = default;
   virtual util::Status DecodeJson(std::string_view body) = 0;
+  // Non-null when the record reads its reply while it arrives.
+  virtual JsonStreamTarget* AsStream() { return nullptr; }
+};
+
+// A record whose reply may be too long to hold as text: a successful JSON reply is fed to it
+// while it arrives, and never kept whole. DecodeJson of a whole text reads the same record.
+class JsonStreamTarget : public JsonTarget {
+ public:
+  // The longest reply it accepts, in place of the client's limit for a reply held whole.
+  virtual std::size_t MaxBytes() const = 0;
+  // Starts a new reply; what an earlier one left is dropped.
+  virtual void Begin() = 0;
+  virtual util::Status Feed(std::string_view chunk) = 0;
+  virtual util::Status Finish() = 0;
+
+  util::Status DecodeJson(std::string_view body) final {
+    Begin();
+    if (auto fed = Feed(body); !fed) return fed;
+    return Finish();
+  }
+  JsonStreamTarget* AsStream() final { return this; }
 };
 
 // A record that travels both ways.

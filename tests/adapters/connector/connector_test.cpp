@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <mutex>
@@ -34,6 +35,26 @@ struct TextRecord : core::ports::JsonRecord {
     auto parsed = util::json::Parse(body);
     if (!parsed) return std::unexpected(parsed.error());
     return util::json::ReadString(*parsed, "text", Text);
+  }
+};
+
+// A record that takes its reply while it arrives and keeps only what it measured.
+struct MeasuringStream : core::ports::JsonStreamTarget {
+  std::size_t Limit = 0;
+  std::size_t Bytes = 0;
+  std::size_t LargestChunk = 0;
+  int Finished = 0;
+
+  std::size_t MaxBytes() const override { return Limit; }
+  void Begin() override { Bytes = LargestChunk = 0; }
+  util::Status Feed(std::string_view chunk) override {
+    Bytes += chunk.size();
+    LargestChunk = std::max(LargestChunk, chunk.size());
+    return {};
+  }
+  util::Status Finish() override {
+    ++Finished;
+    return {};
   }
 };
 
@@ -87,8 +108,8 @@ class ConnectorTest : public ::testing::Test {
     });
     // 50 MB, with and without a length announced up front.
     server_.Routes().Get("/big", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(kHuge, "application/json", [](std::size_t, std::size_t, httplib::DataSink& sink) {
-        return sink.write(kChunk.data(), kChunk.size());
+      res.set_content_provider(kHuge, "application/json", [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(kChunk.data(), std::min(kChunk.size(), length));
       });
     });
     server_.Routes().Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
@@ -417,6 +438,50 @@ TEST_F(ConnectorTest, RefusesAnAnswerOverTheSizeLimitWhileItArrives) {
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().text(),
               "Get \"" + server_.BaseUrl() + path + "\": answer refused: larger than the limit of 4 MiB");
+  }
+}
+
+TEST_F(ConnectorTest, AStreamTakesASuccessfulJsonReplyBeyondTheHeldLimitButNotBeyondItsOwn) {
+  testing_support::LogCapture log;
+  auto client = Client();
+  MeasuringStream stream;
+  stream.Limit = kHuge;
+  auto outcome = client->NewRequest()->SetResult(&stream).Get("/big");
+  ASSERT_TRUE(outcome) << outcome.error().text();
+  EXPECT_EQ(stream.Bytes, kHuge);
+  EXPECT_LE(stream.LargestChunk, kChunk.size());
+  EXPECT_EQ(stream.Finished, 1);
+  EXPECT_TRUE((*outcome)->Body().empty());
+  EXPECT_THAT(log.Text(), HasSubstr("Response: 50000000 bytes of JSON, read as they arrived"));
+
+  stream.Limit = 20 << 20;
+  for (const std::string path : {"/big", "/big-chunked"}) {
+    SCOPED_TRACE(path);
+    auto refused = client->NewRequest()->SetResult(&stream).Get(path);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(),
+              "Get \"" + server_.BaseUrl() + path + "\": answer refused: larger than the limit of 20 MiB");
+  }
+  EXPECT_EQ(stream.Finished, 1);
+}
+
+TEST_F(ConnectorTest, AStreamLeavesErrorsAndOtherRepliesWholeForTheirText) {
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string body;
+  } cases[] = {
+      {"failure status", Reply(500, R"({"text":"no"})", "&type=application/json"), R"({"text":"no"})"},
+      {"error code", Reply(200, R"({"text":"no"})", "&type=application/json&z=E1"), R"({"text":"no"})"},
+      {"not json", Reply(200, "plain", "&type=text/plain"), "plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasuringStream stream;
+    stream.Limit = 1 << 20;
+    auto outcome = Client()->NewRequest()->SetResult(&stream).Get(c.url);
+    ASSERT_TRUE(outcome) << outcome.error().text();
+    EXPECT_EQ((*outcome)->Body(), c.body);
   }
 }
 

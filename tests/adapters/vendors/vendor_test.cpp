@@ -1,5 +1,6 @@
 #include "adapters/vendors/externalkeelcert/vendor.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -240,6 +241,83 @@ TEST_F(VendorTest, FilterKeepsProviderOrderExactNamesAndSendsNoBody) {
   domains = vendor_->FilterDomainsWithCertificates({"a.example"});
   ASSERT_TRUE(domains);
   EXPECT_TRUE(domains->empty());
+}
+
+// An account with a long history: every order as the provider writes it, about 410 bytes each.
+std::string OrderList(std::size_t orders, const std::map<std::size_t, std::string>& named) {
+  std::string text = R"({"total":)" + std::to_string(orders) + R"(,"items":[)";
+  for (std::size_t i = 0; i < orders; ++i) {
+    const auto name = named.find(i);
+    text += fmt::format(
+        R"({}{{"id":"{}","orderId":"{}","domains":["{}","www.{}"],"state":"Issued","issuer":"Test Issuing CA R2",)"
+        R"("expires":"2027-03-01T10:00:00Z","notBefore":"2026-12-01T10:00:00Z","serialNumber":"{:040x}",)"
+        R"("modulusSha1":"{:040x}","installationId":"inst-{:08}"}})",
+        i == 0 ? "" : ",", kCertId, kChallengeId, name != named.end() ? name->second : fmt::format("old-{}.example", i),
+        name != named.end() ? name->second : fmt::format("old-{}.example", i), i, i * 7, i);
+  }
+  return text + "]}";
+}
+
+TEST_F(VendorTest, FilterReadsAListOfAHundredThousandOrdersWhileItArrives) {
+  const std::string list = OrderList(100'000, {{99'999, "a.example"}, {5, "c.example"}, {50'000, "a.example"}});
+  ASSERT_GT(list.size(), 40'000'000u);
+  Script("/certificates/list", {200, list});
+  auto domains = vendor_->FilterDomainsWithCertificates({"a.example", "b.example", "c.example"});
+  ASSERT_TRUE(domains) << domains.error().text();
+  EXPECT_THAT(*domains, ElementsAre("c.example", "a.example"));
+}
+
+TEST_F(VendorTest, FilterChoosesTheListAsTheWholeAnswerWouldAndReadsEveryOrderStrictly) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::vector<std::string> matched;
+    std::string failure;
+  } cases[] = {
+      {"exact name first",
+       R"({"Items":[{"domains":["a.example"]}],"items":[{"domains":["b.example"]}]})",
+       {"b.example"},
+       ""},
+      {"else the first name in byte order",
+       R"({"Items":[{"domains":["b.example"]}],"ITEMS":[{"domains":["a.example"]}]})",
+       {"a.example"},
+       ""},
+      {"a repeated list replaces a broken one",
+       R"({"items":[{"domains":5}],"items":[{"domains":["a.example"]}]})",
+       {"a.example"},
+       ""},
+      {"a broken list in another case is not read",
+       R"({"items":[{"domains":["a.example"]}],"ITEMS":[7]})",
+       {"a.example"},
+       ""},
+      {"null list", R"({"items":null,"total":0})", {}, ""},
+      {"no object", "null", {}, ""},
+      {"list replaced by a number",
+       R"({"items":[{"domains":["a.example"]}],"items":5})",
+       {},
+       "json: cannot unmarshal number into field \"items\" of type array"},
+      {"order of the wrong type", R"({"items":[{"domains":["a.example"]},"x"]})", {}, "object"},
+      {"name list of the wrong type", R"({"items":[{"domains":"a.example"}]})", {}, "domains"},
+      {"total of the wrong type", R"({"items":[{"domains":["a.example"]}],"total":"1"})", {}, "total"},
+      {"an array answer", R"([{"domains":["a.example"]}])", {}, "json: cannot unmarshal array into an object"},
+      {"an order longer than one megabyte",
+       R"({"items":[{"domains":[")" + std::string(1 << 20, 'a') + R"("]}]})",
+       {},
+       "json: a value longer than 1 MiB at offset 10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers_.clear();
+    Script("/certificates/list", {200, c.answer});
+    auto domains = vendor_->FilterDomainsWithCertificates({"a.example", "b.example"});
+    if (c.failure.empty()) {
+      ASSERT_TRUE(domains) << domains.error().text();
+      EXPECT_EQ(*domains, c.matched);
+    } else {
+      ASSERT_FALSE(domains);
+      EXPECT_THAT(domains.error().text(), HasSubstr(c.failure));
+    }
+  }
 }
 
 TEST_F(VendorTest, NullElementsOfListsAreEmptyValuesThatMatchNothing) {

@@ -1,7 +1,6 @@
-#include <unordered_set>
-
 #include "adapters/vendors/externalkeelcert/api/certificate.hpp"
 #include "adapters/vendors/externalkeelcert/api/challenge.hpp"
+#include "adapters/vendors/externalkeelcert/api/covered_domains.hpp"
 #include "adapters/vendors/externalkeelcert/vendor.hpp"
 #include "util/base64.hpp"
 #include "util/logger.hpp"
@@ -83,23 +82,11 @@ util::Result<ProviderSSLInfoRef> Vendor::ConfirmCertificateInstallation(const st
 }
 
 util::Result<std::vector<std::string>> Vendor::FilterDomainsWithCertificates(const std::vector<std::string>& domains) {
-  api::PaginatedCertificateModelList answer;
+  api::CoveredDomains answer(domains);
   if (auto called = Call("/certificates/list", nullptr, &answer); !called) {
     return util::FailWrap("failed to list certificates: ", called.error());
   }
-  const std::unordered_set<std::string> wanted(domains.begin(), domains.end());
-  std::unordered_set<std::string> taken;
-  std::vector<std::string> matched;
-  if (!answer.Items) return matched;
-  for (const api::CertificateModel& item : *answer.Items) {
-    if (!item.Domains) continue;
-    for (const std::string& domain : *item.Domains) {
-      // An empty name (a null in the answer) names no domain, whatever the panel listed.
-      if (domain.empty()) continue;
-      if (wanted.contains(domain) && taken.insert(domain).second) matched.push_back(domain);
-    }
-  }
-  return matched;
+  return answer.Matched();
 }
 
 util::Result<std::shared_ptr<const core::models::PEM>> Vendor::GetPEM(const std::string& certificate_id) {

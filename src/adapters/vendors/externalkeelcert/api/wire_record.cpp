@@ -11,10 +11,13 @@ util::Result<std::string> SentRecord::EncodeJson() const { return util::json::Du
 util::Status ReceivedRecord::DecodeJson(std::string_view body) {
   auto parsed = util::json::Parse(body);
   if (!parsed) return std::unexpected(parsed.error());
-  if (parsed->is_null()) return {};
-  if (!parsed->is_object())
-    return util::Fail(fmt::format("json: cannot unmarshal {} into an object", parsed->type_name()));
+  if (auto object = ExpectObject(*parsed); !object || parsed->is_null()) return object;
   return FromJson(*parsed);
+}
+
+util::Status ExpectObject(const Json& answer) {
+  if (answer.is_null() || answer.is_object()) return {};
+  return util::Fail(fmt::format("json: cannot unmarshal {} into an object", answer.type_name()));
 }
 
 util::Status ReadUuid(const Json& object, std::string_view name, std::optional<util::Uuid>& out) {

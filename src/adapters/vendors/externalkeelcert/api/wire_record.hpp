@@ -37,6 +37,9 @@ class ReceivedRecord : public core::ports::JsonTarget {
   util::Status DecodeJson(std::string_view body) final;
 };
 
+// A whole answer must be an object, or null for none.
+util::Status ExpectObject(const Json& answer);
+
 // UUID text in canonical form; absent or null leaves `out` as it is.
 util::Status ReadUuid(const Json& object, std::string_view name, std::optional<util::Uuid>& out);
 // A member that must be an object, read into `out`.
