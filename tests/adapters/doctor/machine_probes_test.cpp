@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -148,12 +153,13 @@ class DoctorServedCertificateTest : public ::testing::Test {
  protected:
   // An RSA certificate for localhost, its own issuer, valid for a day: the panel and the
   // provider compare certificates by their RSA modulus.
-  void SetUp() override {
-    cert_ = dir_ / "site.crt";
-    key_ = dir_ / "site.key";
-    auto made =
-        util::RunProcess({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key_, "-out", cert_,
-                          "-days", "1", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost"});
+  void SetUp() override { MakeCertificate("localhost"); }
+
+  void MakeCertificate(const std::string& name) {
+    cert_ = dir_ / (name + ".crt");
+    key_ = dir_ / (name + ".key");
+    auto made = util::RunProcess({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key_, "-out",
+                                  cert_, "-days", "1", "-subj", "/CN=" + name, "-addext", "subjectAltName=DNS:" + name});
     ASSERT_TRUE(made && made->ExitCode == 0) << (made ? made->Stderr : made.error().text());
   }
 
@@ -196,6 +202,26 @@ TEST_F(DoctorServedCertificateTest, ReadsTheLeafAndWhetherItVerifies) {
   auto unreadable = probes.FetchServedCertificate("localhost");
   ASSERT_TRUE(unreadable) << unreadable.error().text();
   EXPECT_EQ(unreadable->VerifyError, "the trusted certificates of this machine cannot be read");
+}
+
+// A name of several labels must resolve to the test's server: this process gets a private
+// /etc/hosts, which needs root and a process without threads yet.
+TEST_F(DoctorServedCertificateTest, RefusesPartialWildcardsAsTheHttpPathsDo) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for a private /etc/hosts";
+  ASSERT_EQ(unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+  testing_support::WriteFile(dir_ / "hosts", "127.0.0.1 localhost\n127.0.0.1 www.partial.test\n");
+  ASSERT_EQ(mount((dir_ / "hosts").c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+
+  for (const auto& [pattern, verifies] : {std::pair{"*.partial.test", true}, std::pair{"w*.partial.test", false}}) {
+    SCOPED_TRACE(pattern);
+    MakeCertificate(pattern);
+    testing_support::ScopedEnv trust("SSL_CERT_FILE", cert_);
+    MachineProbes probes("", "", {.HttpsPort = StartHttps(), .Limit = 3s});
+    auto served = probes.FetchServedCertificate("www.partial.test");
+    ASSERT_TRUE(served) << served.error().text();
+    EXPECT_EQ(served->VerifyError.empty(), verifies) << served->VerifyError;
+  }
 }
 
 TEST_F(DoctorServedCertificateTest, ASilentOrAbsentServerEndsWithinTheLimit) {
