@@ -5,6 +5,7 @@
 
 #include "util/curl_trust.hpp"
 #include "util/lazy_trust_store.hpp"
+#include "util/limits.hpp"
 
 namespace util {
 namespace {
@@ -79,7 +80,7 @@ void HttpSession::PrepareSiteGet(CURL* handle, const std::string& url, std::chro
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, limits::kRedirects);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }

@@ -15,6 +15,7 @@
 
 #include "util/err.hpp"
 #include "util/instant.hpp"
+#include "util/limits.hpp"
 
 namespace util::json {
 
@@ -23,7 +24,7 @@ using OrderedJson = nlohmann::ordered_json;
 
 // Parse refuses text nested deeper than this: dumping, copying and comparing a parsed value
 // recurse once per level, so an answer must not choose how deep that goes.
-inline constexpr int kMaxDepth = 64;
+inline constexpr int kMaxDepth = limits::kJsonDepth;
 
 // Nesting depth of the arrays and objects in `text`, counted without recursion; text that is
 // not JSON gets the depth of its brackets outside strings.

@@ -12,14 +12,13 @@
 #include <filesystem>
 
 #include "util/fs.hpp"
+#include "util/limits.hpp"
 #include "util/text.hpp"
 
 namespace util {
 namespace {
 
 constinit Logger g_logger;
-
-constexpr off_t kRotateAtBytes = off_t{10} << 20;
 
 bool IsBareLogText(std::string_view text) {
   for (unsigned char c : text) {
@@ -52,7 +51,7 @@ bool AppendToFile(const std::string& path, std::string_view line, bool check_siz
     fd = OpenForAppend(path);
   }
   // The hourly job appends for as long as the account exists; one older file is kept.
-  if (struct stat st{}; check_size && fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= kRotateAtBytes) {
+  if (struct stat st{}; check_size && fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= limits::kLogFileBytes) {
     ::close(fd);
     (void)::rename(path.c_str(), (path + ".1").c_str());
     fd = OpenForAppend(path);

@@ -8,21 +8,20 @@
 
 #include "util/cancel_token.hpp"
 #include "util/err.hpp"
+#include "util/limits.hpp"
 
 namespace util {
 
 // A child that hangs or floods its output must neither keep a run alive for ever nor
 // exhaust memory, so every child is bounded by default.
-inline constexpr std::chrono::milliseconds kDefaultProcessDeadline = std::chrono::seconds(120);
-inline constexpr std::size_t kDefaultOutputLimit = std::size_t{16} << 20;
 
 struct ProcessOptions {
   std::string_view Input{};
   CancelToken Cancel{};
   // From the start until the process has ended and both output streams are closed.
-  std::chrono::milliseconds Deadline = kDefaultProcessDeadline;
+  std::chrono::milliseconds Deadline = limits::kToolRun;
   // The most bytes kept of each output stream.
-  std::size_t OutputLimit = kDefaultOutputLimit;
+  std::size_t OutputLimit = limits::kToolOutputBytes;
   // Names the process in failures; the program's file name when empty.
   std::string Name{};
 };

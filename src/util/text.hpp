@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/limits.hpp"
+
 namespace util {
 
 std::string ToLower(std::string_view text);
@@ -29,7 +31,7 @@ void AppendQuoted(std::string& out, std::string_view text);
 // quotation marks), so that it stays on its line and cannot drive the terminal.
 std::string ForTerminal(std::string_view text);
 // How much of a reply body a log line or error text shows.
-inline constexpr std::size_t kBodyShownLimit = 8 * 1024;
+inline constexpr std::size_t kBodyShownLimit = limits::kShownBytes;
 // `text` when it fits in `limit` bytes; otherwise its first `limit` bytes (a UTF-8 sequence is
 // not split) followed by "... (N bytes)" with the whole size.
 std::string Clip(std::string_view text, std::size_t limit = kBodyShownLimit);

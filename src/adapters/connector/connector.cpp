@@ -15,6 +15,7 @@
 #include "adapters/connector/url.hpp"
 #include "util/base64.hpp"
 #include "util/http_session.hpp"
+#include "util/limits.hpp"
 #include "util/text.hpp"
 
 namespace adapters::connector {
@@ -24,7 +25,6 @@ constexpr long kContinueTimeoutMs = 1'000;
 constexpr long kKeepAliveSeconds = 30;
 constexpr long kIdleSeconds = 90;
 constexpr long kMaxIdleConnections = 100;
-constexpr long kMaxRedirects = 10;
 constexpr long kUploadBufferBytes = 16 * 1024;
 
 struct SlistDeleter {
@@ -258,7 +258,7 @@ Connector::Connector(bool verify_tls, std::shared_ptr<util::HttpSession> session
   curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, kIdleSeconds);
   curl_easy_setopt(h, CURLOPT_MAXCONNECTS, kMaxIdleConnections);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, util::limits::kRedirects);
   // Every peer speaks TLS: credentials go out with every request.
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");

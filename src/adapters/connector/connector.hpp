@@ -11,19 +11,20 @@
 #include "core/ports/http.hpp"
 #include "util/err.hpp"
 #include "util/http_session.hpp"
+#include "util/limits.hpp"
 
 namespace adapters::connector {
 
 // How long one exchange may take, and how large an answer may be. A peer that accepts and
 // never answers, or trickles its answer, must not keep an unattended run alive for ever.
 struct Limits {
-  std::chrono::milliseconds Connect{30'000};
+  std::chrono::milliseconds Connect = util::limits::kConnect;
   // From the established TCP connection to the end of the TLS handshake.
-  std::chrono::milliseconds TlsHandshake{10'000};
+  std::chrono::milliseconds TlsHandshake = util::limits::kTlsHandshake;
   // The whole exchange, redirects included.
-  std::chrono::milliseconds Exchange{60'000};
+  std::chrono::milliseconds Exchange = util::limits::kExchange;
   // Larger answers are refused while they arrive.
-  std::size_t MaxBody = std::size_t{4} << 20;
+  std::size_t MaxBody = util::limits::kAnswerBytes;
 };
 
 // An HTTP client bound to one base URL. It keeps one transfer handle for its whole life, so

@@ -5,11 +5,10 @@
 #include <memory>
 
 #include "util/http_session.hpp"
+#include "util/limits.hpp"
 
 namespace adapters::doctor {
 namespace {
-
-constexpr std::size_t kBodyLimit = 4096;
 
 struct CurlDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -18,7 +17,8 @@ struct CurlDeleter {
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* body = static_cast<std::string*>(user);
   const std::size_t length = size * count;
-  body->append(data, std::min(length, kBodyLimit - std::min(kBodyLimit, body->size())));
+  body->append(
+      data, std::min(length, util::limits::kDoctorPageBytes - std::min(util::limits::kDoctorPageBytes, body->size())));
   return length;
 }
 

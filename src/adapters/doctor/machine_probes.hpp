@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/ports/doctor_probes.hpp"
+#include "util/limits.hpp"
 
 namespace adapters::doctor {
 
@@ -11,7 +12,7 @@ namespace adapters::doctor {
 struct SiteEndpoints {
   int HttpPort = 80;
   int HttpsPort = 443;
-  std::chrono::milliseconds Limit{5000};
+  std::chrono::milliseconds Limit = util::limits::kDoctorProbe;
 };
 
 // The doctor's probes on the real machine.

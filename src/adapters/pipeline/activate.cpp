@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "util/limits.hpp"
 #include "util/logger.hpp"
 
 namespace adapters::pipeline {
@@ -24,10 +25,10 @@ util::Status SetupActivationCodes::Execute(core::models::TheCertificate& certifi
   // A challenge that fails is passed over; only when none gets through does the step fail.
   // The provider's list is bounded per run, so that one domain cannot keep the run busy for
   // the others; the file of a challenge the provider did not accept is taken back.
-  if (challenges->size() > kMaxChallengesPerRun) {
-    util::log::Debugf("Trying {} of {} challenges for domain {} in this run", kMaxChallengesPerRun, challenges->size(),
-                      domain);
-    challenges->resize(kMaxChallengesPerRun);
+  if (challenges->size() > util::limits::kChallengesPerDomain) {
+    util::log::Debugf("Trying {} of {} challenges for domain {} in this run", util::limits::kChallengesPerDomain,
+                      challenges->size(), domain);
+    challenges->resize(util::limits::kChallengesPerDomain);
   }
   for (const auto& challenge : *challenges) {
     util::log::Debug("Setting activation lavel " + challenge->Label + " code " + challenge->Code + " for domain " +

@@ -9,11 +9,6 @@
 
 namespace adapters::pipeline {
 
-// At most this many of a domain's challenges are tried in one run: each costs a publication
-// and a confirmation the provider answers only after fetching the file, and the next hourly
-// run tries again.
-inline constexpr std::size_t kMaxChallengesPerRun = 5;
-
 // Publishes the provider's domain-control challenges on the panel, in the provider's order,
 // until one is both published and confirmed.
 class SetupActivationCodes : public core::ports::CertificateLifecycleStep {

@@ -6,6 +6,7 @@
 
 #include "adapters/redirect/rule_block.hpp"
 #include "util/fs.hpp"
+#include "util/limits.hpp"
 
 namespace adapters::redirect {
 namespace {
@@ -13,11 +14,10 @@ namespace {
 constexpr mode_t kNewFileMode = 0644;
 // The web server parses the whole file on every request; one past this size is no rule file
 // the agent should hold in memory, nor one it wrote.
-constexpr std::size_t kMaxRuleFileBytes = 4 << 20;
 
 // Opened without waiting, so that a named pipe cannot hold the run (and with it the run lock).
 util::Result<std::string> ReadRuleFile(const std::string& path) {
-  return util::GlobalFs().ReadRegularFile(path, kMaxRuleFileBytes);
+  return util::GlobalFs().ReadRegularFile(path, util::limits::kRuleFileBytes);
 }
 
 // The file the rules really go to. A link is followed only to a file inside the directory

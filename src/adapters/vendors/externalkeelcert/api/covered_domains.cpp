@@ -24,7 +24,7 @@ void CoveredDomains::Begin() {
   lists_.clear();
   matched_.clear();
   stream_.emplace(
-      std::string(kItems), std::vector<std::string>{std::string(kTotal)}, kMaxOrderBytes,
+      std::string(kItems), std::vector<std::string>{std::string(kTotal)}, util::limits::kOrderBytes,
       util::json::ObjectStream::Handlers{
           .ListBegins =
               [this](const std::string& member) {

@@ -9,14 +9,9 @@
 
 #include "core/ports/http.hpp"
 #include "util/json_stream.hpp"
+#include "util/limits.hpp"
 
 namespace adapters::vendors::externalkeelcert::api {
-
-// An account's whole list of orders can run to 100,000 entries (about 45 MB); it is read while
-// it arrives and only the names the agent asked about are kept.
-inline constexpr std::size_t kMaxOrderListBytes = std::size_t{128} << 20;
-// One order with hundreds of names fits many times over.
-inline constexpr std::size_t kMaxOrderBytes = std::size_t{1} << 20;
 
 // The answer of the unfiltered certificate list, reduced to the `wanted` domains that some order
 // covers, once each, in the provider's order. Read as strictly as the list held whole would be
@@ -25,7 +20,7 @@ class CoveredDomains : public core::ports::JsonStreamTarget {
  public:
   explicit CoveredDomains(const std::vector<std::string>& wanted);
 
-  std::size_t MaxBytes() const override { return kMaxOrderListBytes; }
+  std::size_t MaxBytes() const override { return util::limits::kOrderListBytes; }
   void Begin() override;
   util::Status Feed(std::string_view chunk) override;
   util::Status Finish() override;

@@ -6,6 +6,7 @@
 
 #include "adapters/control_panel/cpanel/uapi/calls.hpp"
 #include "adapters/control_panel/cpanel/uapi/user_api.hpp"
+#include "util/limits.hpp"
 #include "util/subprocess.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::cli {
@@ -16,7 +17,7 @@ namespace adapters::control_panel::cpanel::uapi::cli {
 class CommandLineUserAPI : public UserAPI {
  public:
   explicit CommandLineUserAPI(std::string api_v2_path = "/usr/bin/cpapi2", std::string api_v3_path = "/usr/bin/uapi",
-                              std::chrono::milliseconds deadline = util::kDefaultProcessDeadline);
+                              std::chrono::milliseconds deadline = util::limits::kToolRun);
 
   util::Status AddJob(const util::CancelToken& ctx, const records::CronJob& cron) override;
   bool Alive() override;
