@@ -9,9 +9,13 @@
 namespace adapters::control_panel::cpanel::uapi::cli {
 namespace {
 
-constexpr Transport kCli = Transport::CommandLine;
-constexpr bool kCheckPayload = true;
-constexpr bool kSharedEmptyDataError = false;
+// The calls whose missing payload the tool reports as the web interface does; for any other
+// call it is "empty data received from UAPI".
+bool SharesEmptyDataError(const Call& call) {
+  return (call.Module == "SSL" && call.Function == "install_ssl") ||
+         (call.Module == "DomainInfo" && call.Function == "list_domains") ||
+         (call.Module == "Fileman" && call.Function == "save_file_content");
+}
 
 }  // namespace
 
@@ -19,25 +23,18 @@ CommandLineUserAPI::CommandLineUserAPI(std::string api_v2_path, std::string api_
                                        std::chrono::milliseconds deadline)
     : apiV2Path(std::move(api_v2_path)), apiV3Path(std::move(api_v3_path)), deadline_(deadline) {}
 
-util::Status CommandLineUserAPI::Send(const util::CancelToken& ctx, const Call& call, Result& envelope) {
-  const std::string& tool = call.Version == kCPAPI2 ? apiV2Path : apiV3Path;
-  return run(ctx, tool, call.Module, call.Function, call.Params, &envelope);
-}
-
-template <class T>
-util::Result<T> CommandLineUserAPI::Fetch(const util::CancelToken& ctx, const Call& call, bool check_payload) {
-  records::UAPIResponse response;
-  if (auto sent = Send(ctx, call, response); !sent) return std::unexpected(sent.error());
-  LogWarnings(call.Module + " " + call.Function, response.Result.Warnings);
-  if (check_payload && response.Result.Data.empty()) return util::Fail("empty data received from UAPI");
-  T payload{};
-  if (auto got = response.GetData(payload); !got) return std::unexpected(got.error());
-  return payload;
-}
-
-util::Status CommandLineUserAPI::AddJob(const util::CancelToken& ctx, const records::CronJob& cron) {
-  records::APIV2Result result;
-  return Send(ctx, calls::AddJob(cron, kCli), result);
+util::Status CommandLineUserAPI::Send(const util::CancelToken& ctx, const Call& call, const PayloadSink& payload) {
+  if (call.Version == kCPAPI2) {
+    records::APIV2Result envelope;
+    if (auto ran = run(ctx, apiV2Path, call.Module, call.Function, call.Params, &envelope); !ran) return ran;
+    return payload ? payload(envelope.CpanelResult.Data) : util::Status{};
+  }
+  records::UAPIResponse envelope;
+  if (auto ran = run(ctx, apiV3Path, call.Module, call.Function, call.Params, &envelope); !ran) return ran;
+  LogWarnings(call.Module + " " + call.Function, envelope.Result.Warnings);
+  if (!payload) return {};
+  if (envelope.Result.Data.empty() && !SharesEmptyDataError(call)) return util::Fail("empty data received from UAPI");
+  return payload(envelope.Result.Data);
 }
 
 bool CommandLineUserAPI::Alive() { return GetSSLCertificates(util::CancelToken{}).has_value(); }
@@ -45,44 +42,10 @@ bool CommandLineUserAPI::Alive() { return GetSSLCertificates(util::CancelToken{}
 util::Result<std::string> CommandLineUserAPI::CreateApiToken(const util::CancelToken& ctx,
                                                              const std::string& /*existingCredentials*/) {
   // Revoking a token that does not exist fails, which is fine: only creating counts.
-  records::UAPIResponse revoked;
-  (void)Send(util::CancelToken{}, calls::RevokeApiToken(), revoked);
-  auto created = Fetch<records::TokenCreateFullAccessResult>(ctx, calls::CreateApiToken(), kCheckPayload);
+  (void)Send(util::CancelToken{}, calls::RevokeApiToken(), nullptr);
+  auto created = Fetch<records::TokenCreateFullAccessResult>(ctx, calls::CreateApiToken());
   if (!created) return std::unexpected(created.error());
   return created->Token;
-}
-
-util::Result<records::CertificateDetails> CommandLineUserAPI::CurrentlyInstalledOnDomainCertificate(
-    const util::CancelToken& ctx, const std::string& domain) {
-  return Fetch<records::CertificateDetails>(ctx, calls::CurrentlyInstalledOnDomainCertificate(domain), kCheckPayload);
-}
-
-util::Result<records::VirtualHost> CommandLineUserAPI::DomainInfo(const util::CancelToken& ctx,
-                                                                  const std::string& domain) {
-  return Fetch<records::VirtualHost>(ctx, calls::DomainInfo(domain), kCheckPayload);
-}
-
-util::Result<records::DomainsInfo> CommandLineUserAPI::DomainsData(const util::CancelToken& ctx) {
-  return Fetch<records::DomainsInfo>(ctx, calls::DomainsData(), kCheckPayload);
-}
-
-util::Result<records::CertificateRequest> CommandLineUserAPI::GenerateCertificateSigningRequest(
-    const util::CancelToken& ctx, const std::vector<std::string>& domains, const std::string& keyId,
-    const std::string& countryName, const std::string& localityName, const std::string& organizationName,
-    const std::string& stateOrProvinceName) {
-  return Fetch<records::CertificateRequest>(
-      ctx,
-      calls::GenerateCertificateSigningRequest(domains, keyId, countryName, localityName, organizationName,
-                                               stateOrProvinceName, kCli),
-      kCheckPayload);
-}
-
-util::Result<records::PrivateKey> CommandLineUserAPI::GeneratePrivateKey(const util::CancelToken& ctx) {
-  return Fetch<records::PrivateKey>(ctx, calls::GeneratePrivateKey(), kCheckPayload);
-}
-
-util::Result<records::UserInformation> CommandLineUserAPI::GetUserInformation(const util::CancelToken& ctx) {
-  return Fetch<records::UserInformation>(ctx, calls::GetUserInformation(), kCheckPayload);
 }
 
 util::Result<records::SSLInstallationResult> CommandLineUserAPI::InstallSSLOnDomain(const util::CancelToken& ctx,
@@ -90,13 +53,9 @@ util::Result<records::SSLInstallationResult> CommandLineUserAPI::InstallSSLOnDom
                                                                                     const std::string& certificate,
                                                                                     const std::string& key,
                                                                                     const std::string& chain) {
-  if (key.empty()) {
-    return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLOnDomain(domain, certificate, key, chain),
-                                                 kSharedEmptyDataError);
-  }
+  if (key.empty()) return TransportUserAPI::InstallSSLOnDomain(ctx, domain, certificate, key, chain);
   if (auto stored = StoresKeyOf(ctx, domain, certificate); !stored) return std::unexpected(stored.error());
-  return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLWithStoredKey(domain, certificate, chain),
-                                               kSharedEmptyDataError);
+  return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLWithStoredKey(domain, certificate, chain));
 }
 
 util::Status CommandLineUserAPI::StoresKeyOf(const util::CancelToken& ctx, const std::string& domain,
@@ -111,33 +70,6 @@ util::Status CommandLineUserAPI::StoresKeyOf(const util::CancelToken& ctx, const
     if (records::SamePublicKey(stored.PublicKey(), *public_key)) return {};
   }
   return util::Fail(refused + "the panel stores no key matching the certificate");
-}
-
-util::Result<std::vector<std::string>> CommandLineUserAPI::ListAllDomains(const util::CancelToken& ctx) {
-  auto list = Fetch<records::DomainDataList>(ctx, calls::ListAllDomains(), kSharedEmptyDataError);
-  if (!list) return std::unexpected(list.error());
-  return list->AllDomains();
-}
-
-util::Result<std::vector<records::InstalledHost>> CommandLineUserAPI::ListInstalledHosts(const util::CancelToken& ctx) {
-  return Fetch<std::vector<records::InstalledHost>>(ctx, calls::ListInstalledHosts(), kCheckPayload);
-}
-
-util::Result<std::vector<records::CronJob>> CommandLineUserAPI::ListJobs(const util::CancelToken& ctx) {
-  records::APIV2Result result;
-  if (auto sent = Send(ctx, calls::ListJobs(), result); !sent) return std::unexpected(sent.error());
-  std::vector<records::CronJob> jobs;
-  if (auto got = result.GetData(jobs); !got) return std::unexpected(got.error());
-  return jobs;
-}
-
-util::Result<std::vector<records::PrivateKey>> CommandLineUserAPI::ListSSLPrivateKeys(const util::CancelToken& ctx) {
-  return Fetch<std::vector<records::PrivateKey>>(ctx, calls::ListSSLPrivateKeys(), kCheckPayload);
-}
-
-util::Status CommandLineUserAPI::RemoveJob(const util::CancelToken& ctx, const records::CronJob& cron) {
-  records::APIV2Result result;
-  return Send(ctx, calls::RemoveJob(cron), result);
 }
 
 util::Status CommandLineUserAPI::RunAPICommand(const util::CancelToken& ctx, UAPIVersion apiVersion,
@@ -159,13 +91,7 @@ util::Result<records::ModifiedFileInfo> CommandLineUserAPI::SaveFileContent(cons
       return util::Fail(fmt::format("the {} holds a NUL byte, which uapi cannot be given", name));
     }
   }
-  if (auto prepared = calls::PrepareTargetDir(targetDir); !prepared) return std::unexpected(prepared.error());
-  return Fetch<records::ModifiedFileInfo>(ctx, calls::SaveFileContent(filename, content, targetDir),
-                                          kSharedEmptyDataError);
-}
-
-util::Result<std::vector<records::Certificate>> CommandLineUserAPI::GetSSLCertificates(const util::CancelToken& ctx) {
-  return Fetch<std::vector<records::Certificate>>(ctx, calls::GetSSLCertificates(), kCheckPayload);
+  return TransportUserAPI::SaveFileContent(ctx, filename, content, targetDir);
 }
 
 }  // namespace adapters::control_panel::cpanel::uapi::cli

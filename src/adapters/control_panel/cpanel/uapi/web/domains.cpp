@@ -26,11 +26,11 @@ SSLBySubject FileBySubject(const std::vector<records::InstalledCertificate>& ins
 
 util::Result<std::vector<std::shared_ptr<core::models::Domain>>> UserWebAPI::ListDomains() {
   records::DomainsInfo info;
-  if (auto sent = Send(calls::DomainsData(), Into(info)); !sent) {
+  if (auto sent = Send(util::CancelToken{}, calls::DomainsData(), Into(info)); !sent) {
     return std::unexpected(sent.error());
   }
   std::vector<records::InstalledCertificate> installed;
-  if (auto sent = Send(calls::ListInstalledHosts(), Into(installed)); !sent) {
+  if (auto sent = Send(util::CancelToken{}, calls::ListInstalledHosts(), Into(installed)); !sent) {
     return std::unexpected(sent.error());
   }
   const SSLBySubject filed = FileBySubject(installed);

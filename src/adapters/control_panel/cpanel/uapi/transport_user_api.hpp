@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "adapters/control_panel/cpanel/uapi/calls.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/envelopes.hpp"
+#include "adapters/control_panel/cpanel/uapi/user_api.hpp"
+
+namespace adapters::control_panel::cpanel::uapi {
+
+// Receives the raw payload of a reply; an empty function means the payload is not wanted.
+using PayloadSink = std::function<util::Status(const std::string& raw)>;
+
+// Decodes a payload into `target`; a missing payload is ErrEmptyData.
+template <class T>
+PayloadSink Into(T& target) {
+  return [&target](const std::string& raw) { return records::DecodePayload(raw, target); };
+}
+
+// The typed calls of the user API, written once over Send: a transport sends one call of the
+// table and judges its envelope, and overrides an operation only where it really differs.
+class TransportUserAPI : public UserAPI {
+ public:
+  util::Status AddJob(const util::CancelToken& ctx, const records::CronJob& cron) override;
+  util::Result<records::CertificateDetails> CurrentlyInstalledOnDomainCertificate(const util::CancelToken& ctx,
+                                                                                  const std::string& domain) override;
+  util::Result<records::VirtualHost> DomainInfo(const util::CancelToken& ctx, const std::string& domain) override;
+  util::Result<records::DomainsInfo> DomainsData(const util::CancelToken& ctx) override;
+  util::Result<records::CertificateRequest> GenerateCertificateSigningRequest(
+      const util::CancelToken& ctx, const std::vector<std::string>& domains, const std::string& keyId,
+      const std::string& countryName, const std::string& localityName, const std::string& organizationName,
+      const std::string& stateOrProvinceName) override;
+  util::Result<records::PrivateKey> GeneratePrivateKey(const util::CancelToken& ctx) override;
+  util::Result<records::UserInformation> GetUserInformation(const util::CancelToken& ctx) override;
+  util::Result<records::SSLInstallationResult> InstallSSLOnDomain(const util::CancelToken& ctx,
+                                                                  const std::string& domain,
+                                                                  const std::string& certificate,
+                                                                  const std::string& key,
+                                                                  const std::string& chain) override;
+  util::Result<std::vector<std::string>> ListAllDomains(const util::CancelToken& ctx) override;
+  util::Result<std::vector<records::InstalledHost>> ListInstalledHosts(const util::CancelToken& ctx) override;
+  util::Result<std::vector<records::CronJob>> ListJobs(const util::CancelToken& ctx) override;
+  util::Result<std::vector<records::PrivateKey>> ListSSLPrivateKeys(const util::CancelToken& ctx) override;
+  util::Status RemoveJob(const util::CancelToken& ctx, const records::CronJob& cron) override;
+  util::Result<records::ModifiedFileInfo> SaveFileContent(const util::CancelToken& ctx, const std::string& filename,
+                                                          const std::string& content,
+                                                          const std::string& targetDir) override;
+
+  util::Result<std::vector<records::Certificate>> GetSSLCertificates(const util::CancelToken& ctx);
+
+ protected:
+  // Sends one call and judges its envelope; a successful reply's payload goes to `payload`.
+  virtual util::Status Send(const util::CancelToken& ctx, const Call& call, const PayloadSink& payload) = 0;
+  // How this transport lays out the arguments of the calls that differ.
+  virtual Transport Kind() const = 0;
+
+  template <class T>
+  util::Result<T> Fetch(const util::CancelToken& ctx, const Call& call) {
+    T payload{};
+    if (auto sent = Send(ctx, call, Into(payload)); !sent) return std::unexpected(sent.error());
+    return payload;
+  }
+};
+
+}  // namespace adapters::control_panel::cpanel::uapi
