@@ -5,6 +5,7 @@
 #include "app/error_output.hpp"
 #include "app/startup.hpp"
 #include "cli/root.hpp"
+#include "core/models/run_log.hpp"
 #include "util/http_session.hpp"
 #include "util/logger.hpp"
 #include "util/terminal.hpp"
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (auto result = cli::Execute(args, std::cout, std::cerr); !result) {
-    util::log::Error("Error executing CLI: " + result.error().text());
+    util::log::Error(std::string(core::models::run_log::kCommandFailed) + result.error().text());
     std::cout << app::FormatFailure(result.error(), util::IsInteractiveTerminal());
   }
   // A failed command is reported above and still ends the process normally.

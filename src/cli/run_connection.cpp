@@ -23,7 +23,7 @@ util::Result<util::FileLock> HoldRunLock(const adapters::storage::FileStorage& s
   if (!*lock) {
     inter.WriteError("Another certificate run is already in progress; nothing was changed");
     return std::unexpected(
-        core::models::NewError("another certificate run holds " + path, core::models::kCodeRunInProgress));
+        core::models::NewError("another certificate run holds " + path, core::models::codes::kRunInProgress));
   }
   return std::move(**lock);
 }

@@ -43,7 +43,7 @@ util::Status BootstrapManager::Bootstrap(const std::string& vendorCredentials, c
 util::Status BootstrapManager::bootstrapVendor(const std::string& vendorCredentials, const std::string& vendorUrl) {
   if (vendorCredentials.empty()) {
     interactive->WriteError("Vendor credentials are required");
-    return std::unexpected(models::NewError("vendor credentials are required", models::kCodeVendorNoCredentials));
+    return std::unexpected(models::NewError("vendor credentials are required", models::codes::kVendorNoCredentials));
   }
   interactive->WriteMessage("Installing certificate manager");
   auto permanentVendorToken = vendor->Register(vendorCredentials);
@@ -74,7 +74,8 @@ util::Status BootstrapManager::bootstrapPanel(const std::string& panelCredential
     // not asked again: that would never end.
     interactive->WriteError(answer ? std::string("Control panel credentials are required")
                                    : "Failed to get control panel credentials: " + answer.error().text());
-    return std::unexpected(models::NewError("control panel credentials are required", models::kCodePanelNoCredentials));
+    return std::unexpected(
+        models::NewError("control panel credentials are required", models::codes::kPanelNoCredentials));
   }
   if (auto stored = storage->StorePanelCredentials(*permanentPanelToken); !stored) {
     interactive->WriteError("Failed to store panel credentials: " + stored.error().text());

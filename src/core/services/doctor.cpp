@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/models/result_codes.hpp"
 #include "core/services/doctor_checks.hpp"
 #include "util/text.hpp"
 
@@ -43,7 +44,7 @@ void ProbeDomain(ports::DoctorProbes& probes, const DomainRecord& record, const 
   if (!record.Issued) return;
   auto served = probes.FetchServedCertificate(domain.Domain);
   if (!served) {
-    domain.Findings.push_back(Failure("https", "https.unreachable",
+    domain.Findings.push_back(Failure("https", models::codes::kHttpsUnreachable,
                                       domain.Domain + ":443 gives no certificate: " + served.error().text(),
                                       "make sure the web server serves HTTPS for " + domain.Domain));
   } else {
@@ -81,7 +82,7 @@ models::Diagnosis DoctorService::Run() {
   const auto last_run = [&] {
     auto log = probes.ReadRunLog();
     add(log ? doctor::JudgeLastRun(*log)
-            : Failure("lastRun", "lastRun.unreadable", "the run log cannot be read: " + log.error().text(),
+            : Failure("lastRun", models::codes::kLastRunUnreadable, "the run log cannot be read: " + log.error().text(),
                       "make the log under .keelcert-agent/logs readable by the account"));
     return diagnosis;
   };
@@ -94,7 +95,7 @@ models::Diagnosis DoctorService::Run() {
   Connected run;
   if (auto panel = probes.DetectPanel(); !panel || !*panel) {
     add(Failure(
-        "panel", "panel.notDetected",
+        "panel", models::codes::kPanelNotDetected,
         panel ? "no supported control panel on this machine" : "panel detection failed: " + panel.error().text(),
         "run the agent on the hosting server, as the account's own user"));
     return last_run();
@@ -103,7 +104,7 @@ models::Diagnosis DoctorService::Run() {
   }
   const std::string transport = doctor::PanelTransport(facts);
   if (auto connected = run.Panel->Connect(facts.PanelCredential.value_or("")); !connected) {
-    add(Failure("panel", "panel.unreachable",
+    add(Failure("panel", models::codes::kPanelUnreachable,
                 run.Panel->Name() + " does not answer through the " + transport + ": " + connected.error().text(),
                 "check the panel token (register again with --panel-cred) or the panel's command-line tools"));
     return last_run();
@@ -111,7 +112,8 @@ models::Diagnosis DoctorService::Run() {
   add(Pass("panel", run.Panel->Name() + " answers through the " + transport));
   auto domains = run.Panel->ListUserDomains();
   if (!domains) {
-    add(Failure("panel", "panel.noDomains", "the panel does not list the account's domains: " + domains.error().text(),
+    add(Failure("panel", models::codes::kPanelNoDomains,
+                "the panel does not list the account's domains: " + domains.error().text(),
                 "check the account in the panel"));
     return last_run();
   }
@@ -120,7 +122,7 @@ models::Diagnosis DoctorService::Run() {
   auto executable = probes.ExecutablePath();
   auto jobs = run.Panel->ListJobs();
   if (!executable || !jobs) {
-    add(Failure("cron", "cron.unreadable",
+    add(Failure("cron", models::codes::kCronUnreadable,
                 "the scheduled jobs cannot be read: " + (executable ? jobs.error() : executable.error()).text(),
                 "check that the account may use crontab"));
   } else {
@@ -152,7 +154,7 @@ models::Diagnosis DoctorService::Run() {
     if (!domain.HasOrder) continue;
     auto root = run.Panel->DocumentRoot(name);
     if (!root) {
-      domain.Findings.push_back(Failure("documentRoot", "docroot.unknown",
+      domain.Findings.push_back(Failure("documentRoot", models::codes::kDocrootUnknown,
                                         "the panel gives no document root: " + root.error().text(),
                                         "check the domain in the panel"));
       continue;
@@ -169,7 +171,7 @@ models::Diagnosis DoctorService::Run() {
     } else {
       // Validation may be exactly what holds the order up, so the domain is still probed.
       domain.Findings.push_back(
-          Failure("order", "order.notIssued",
+          Failure("order", models::codes::kOrderNotIssued,
                   latest && *latest ? "the provider's order is in state " + util::Quote((*latest)->State)
                                     : "the provider's order cannot be read: " +
                                           (latest ? std::string("empty answer") : latest.error().text()),

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/models/result_codes.hpp"
+#include "core/models/run_log.hpp"
 #include "core/services/cron_command.hpp"
 #include "util/text.hpp"
 
@@ -14,9 +16,11 @@ using models::Finding;
 using models::Pass;
 
 constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
-constexpr std::string_view kRunStarted = "msg=\"Starting KeelCert process...\"";
-constexpr std::string_view kRunSucceeded = "msg=\"KeelCert process completed successfully.\"";
-constexpr std::string_view kRunFailed = "msg=\"Error executing CLI: ";
+
+// A message as the log file writes it: quoted after "msg=", `whole` or only its start.
+std::string Logged(std::string_view message, bool whole = true) {
+  return "msg=\"" + std::string(message) + (whole ? "\"" : "");
+}
 
 std::string OctalMode(unsigned mode) {
   std::string digits;
@@ -68,24 +72,24 @@ CredentialVerdict JudgeCredentials(const ports::CredentialFacts& facts) {
   constexpr const char* kCheck = "credentials";
   const std::string where = util::Quote(facts.Path);
   if (!facts.Exists) {
-    return {{Failure(kCheck, "config.missing", "no credential file at " + where,
+    return {{Failure(kCheck, models::codes::kConfigMissing, "no credential file at " + where,
                      "register the agent: keelcert-agent register --token <token> --url <provider URL>")},
             false};
   }
   if (!facts.ReadError.empty()) {
-    return {{Failure(kCheck, "config.unreadable", where + " cannot be read: " + facts.ReadError,
+    return {{Failure(kCheck, models::codes::kConfigUnreadable, where + " cannot be read: " + facts.ReadError,
                      "restore the file from a backup or register the agent again")},
             false};
   }
   CredentialVerdict verdict;
   if ((facts.Mode & 0777) != 0600) {
     verdict.Findings.push_back(
-        Failure("credentialMode", "config.mode",
+        Failure("credentialMode", models::codes::kConfigMode,
                 where + " has mode " + OctalMode(facts.Mode & 0777) + ": others on the server may read the tokens",
                 "chmod 600 " + facts.Path));
   }
   if (facts.VendorUrl.empty() || facts.VendorToken.empty() || !facts.PanelCredential) {
-    verdict.Findings.push_back(Failure(kCheck, "config.notRegistered",
+    verdict.Findings.push_back(Failure(kCheck, models::codes::kConfigNotRegistered,
                                        where + " holds no complete registration (provider URL, provider token and "
                                                "panel credential are all needed)",
                                        "register the agent: keelcert-agent register --token <token> --url <URL>"));
@@ -93,7 +97,7 @@ CredentialVerdict JudgeCredentials(const ports::CredentialFacts& facts) {
   }
   if (!util::EqualsIgnoreCase(std::string_view(facts.VendorUrl).substr(0, 8), "https://")) {
     verdict.Findings.push_back(
-        Failure(kCheck, "config.insecureUrl",
+        Failure(kCheck, models::codes::kConfigInsecureUrl,
                 "the provider URL " + UrlOrigin(facts.VendorUrl) + " is not https: the token would travel in the clear",
                 "register again with the provider's https:// URL"));
     return verdict;
@@ -120,13 +124,15 @@ Finding JudgeProviderFailure(const std::string& error_text) {
     const std::string reason = quoted == std::string::npos ? lower : lower.substr(quoted);
     if (reason.find("ssl") != std::string::npos || reason.find("certificate") != std::string::npos ||
         reason.find("tls") != std::string::npos) {
-      return Failure(kCheck, "provider.tls", "the provider's TLS certificate does not verify: " + error_text,
+      return Failure(kCheck, models::codes::kProviderTls,
+                     "the provider's TLS certificate does not verify: " + error_text,
                      "check the server's CA bundle (or SSL_CERT_FILE) and the provider URL");
     }
-    return Failure(kCheck, "provider.unreachable", "the provider cannot be reached: " + error_text,
+    return Failure(kCheck, models::codes::kProviderUnreachable, "the provider cannot be reached: " + error_text,
                    "check the server's outbound HTTPS access and DNS");
   }
-  return Failure(kCheck, "provider.tokenRejected", "the provider refused the stored access token: " + error_text,
+  return Failure(kCheck, models::codes::kProviderTokenRejected,
+                 "the provider refused the stored access token: " + error_text,
                  "register the agent again with a new one-time token");
 }
 
@@ -138,20 +144,21 @@ Finding JudgeCron(const CronFacts& facts, ports::DoctorProbes& probes) {
     if (std::string path = AgentExecutableOf(line); !path.empty()) runs.push_back(std::move(path));
   }
   if (runs.empty()) {
-    return Failure(kCheck, "cron.missing", "no scheduled job runs the agent's cron",
+    return Failure(kCheck, models::codes::kCronMissing, "no scheduled job runs the agent's cron",
                    "add the line: " + expected + " (or run register again)");
   }
   if (runs.size() > 1) {
-    return Failure(kCheck, "cron.duplicate", std::to_string(runs.size()) + " scheduled jobs run the agent's cron",
+    return Failure(kCheck, models::codes::kCronDuplicate,
+                   std::to_string(runs.size()) + " scheduled jobs run the agent's cron",
                    "keep only the line: " + expected);
   }
   if (!probes.IsExecutableFile(runs.front())) {
-    return Failure(kCheck, "cron.executableMissing",
+    return Failure(kCheck, models::codes::kCronExecutableMissing,
                    "the scheduled job runs " + util::Quote(runs.front()) + ", which is not an executable file",
                    "point the job at " + util::Quote(facts.Executable) + ": " + expected);
   }
   if (runs.front() != facts.Executable) {
-    return Failure(kCheck, "cron.otherExecutable",
+    return Failure(kCheck, models::codes::kCronOtherExecutable,
                    "the scheduled job runs " + util::Quote(runs.front()) + ", not this program",
                    "point the job at " + util::Quote(facts.Executable) + ": " + expected);
   }
@@ -163,37 +170,39 @@ Finding JudgeLastRun(const std::string& log_text) {
   const std::vector<std::string> lines = util::Split(log_text, '\n');
   std::size_t start = lines.size();
   for (std::size_t i = lines.size(); i-- > 0;) {
-    if (lines[i].find(kRunStarted) != std::string::npos) {
+    if (lines[i].find(Logged(models::run_log::kStarted)) != std::string::npos) {
       start = i;
       break;
     }
   }
   if (start == lines.size()) {
-    return Failure(kCheck, "lastRun.none", "no certificate run is in the log yet",
+    return Failure(kCheck, models::codes::kLastRunNone, "no certificate run is in the log yet",
                    "wait for the hourly job, or run keelcert-agent cron once");
   }
   const std::string when = LogField(lines[start], "time");
   for (std::size_t i = start + 1; i < lines.size(); ++i) {
-    if (lines[i].find(kRunSucceeded) != std::string::npos) return Pass(kCheck, "the run of " + when + " succeeded");
-    if (lines[i].find("level=error") != std::string::npos && lines[i].find(kRunFailed) != std::string::npos) {
-      return Failure(kCheck, "lastRun.failed", "the run of " + when + " failed: " + LogField(lines[i], "msg"),
+    if (lines[i].find(Logged(models::run_log::kSucceeded)) != std::string::npos) return Pass(kCheck, "the run of " + when + " succeeded");
+    if (lines[i].find("level=error") != std::string::npos && lines[i].find(Logged(models::run_log::kCommandFailed, false)) != std::string::npos) {
+      return Failure(kCheck, models::codes::kLastRunFailed,
+                     "the run of " + when + " failed: " + LogField(lines[i], "msg"),
                      "fix what the failure names; the next hourly run retries");
     }
   }
-  return Failure(kCheck, "lastRun.unfinished", "the run of " + when + " has not finished, or was killed",
+  return Failure(kCheck, models::codes::kLastRunUnfinished, "the run of " + when + " has not finished, or was killed",
                  "if no run is in progress, look at the end of the log for why it stopped");
 }
 
 Finding JudgeName(const std::string& domain, const ports::NameFacts& facts) {
   constexpr const char* kCheck = "dns";
   if (!facts.ResolveError.empty()) {
-    return Failure(kCheck, "dns.notHere", domain + " does not resolve: " + facts.ResolveError,
+    return Failure(kCheck, models::codes::kDnsNotHere, domain + " does not resolve: " + facts.ResolveError,
                    "add an A/AAAA record for " + domain + " pointing to this server");
   }
   std::string addresses;
   for (const std::string& address : facts.Addresses) addresses += (addresses.empty() ? "" : " ") + address;
   if (!facts.Local) {
-    return Failure(kCheck, "dns.notHere", domain + " resolves to " + addresses + ", none of them this machine",
+    return Failure(kCheck, models::codes::kDnsNotHere,
+                   domain + " resolves to " + addresses + ", none of them this machine",
                    "point the DNS records of " + domain + " to this server");
   }
   return Pass(kCheck, domain + " resolves to " + addresses);
@@ -202,17 +211,18 @@ Finding JudgeName(const std::string& domain, const ports::NameFacts& facts) {
 Finding JudgeValidation(const std::string& domain, const ports::ValidationProbe& probe) {
   constexpr const char* kCheck = "validation";
   if (!probe.WriteError.empty()) {
-    return Failure(kCheck, "validation.unwritable", "the probe file could not be written: " + probe.WriteError,
+    return Failure(kCheck, models::codes::kValidationUnwritable,
+                   "the probe file could not be written: " + probe.WriteError,
                    "make the document root of " + domain + " writable by the account");
   }
   const std::string url = "http://" + domain + "/.well-known/pki-validation/";
   if (!probe.FetchError.empty()) {
-    return Failure(kCheck, "validation.blocked", url + " cannot be fetched: " + probe.FetchError,
+    return Failure(kCheck, models::codes::kValidationBlocked, url + " cannot be fetched: " + probe.FetchError,
                    "make sure the web server answers plain HTTP for " + domain);
   }
   if (probe.Status != 200 || !probe.ContentMatched) {
     const std::string got = probe.Status == 200 ? "other content" : "status " + std::to_string(probe.Status);
-    return Failure(kCheck, "validation.blocked", url + " answered " + got + " instead of the probe file",
+    return Failure(kCheck, models::codes::kValidationBlocked, url + " answered " + got + " instead of the probe file",
                    "let " + url + " be served as plain files (look at rewrite rules in .htaccess)");
   }
   return Pass(kCheck, url + " serves files from the document root");
@@ -222,7 +232,7 @@ std::vector<Finding> JudgeServedCertificate(const CertificateFacts& facts) {
   const ports::ServedCertificate& served = facts.Served;
   std::vector<Finding> findings;
   if (!served.VerifyError.empty()) {
-    findings.push_back(Failure("certificate", "cert.untrusted",
+    findings.push_back(Failure("certificate", models::codes::kCertUntrusted,
                                "the served certificate (" + served.Subject + ", by " + served.Issuer +
                                    ") does not verify: " + served.VerifyError,
                                "install the provider's certificate with its chain"));
@@ -230,7 +240,7 @@ std::vector<Finding> JudgeServedCertificate(const CertificateFacts& facts) {
     const char* which = served.ModulusSha1 != facts.InstalledModulusSha1 ? "the panel's installed certificate"
                                                                          : "the provider's latest certificate";
     findings.push_back(
-        Failure("certificate", "cert.mismatch",
+        Failure("certificate", models::codes::kCertMismatch,
                 "the served certificate (" + served.Subject + ", by " + served.Issuer + ") is not " + which,
                 "let the next run install it, or restart the web server if the panel has it"));
   } else {
@@ -239,10 +249,10 @@ std::vector<Finding> JudgeServedCertificate(const CertificateFacts& facts) {
   const std::int64_t left = served.NotAfter.UnixSeconds() - facts.Now.UnixSeconds();
   const std::string days = std::to_string(left / kSecondsPerDay);
   if (left <= 0) {
-    findings.push_back(Failure("expiry", "cert.expired", "expired on " + served.NotAfter.FormatSeconds(),
+    findings.push_back(Failure("expiry", models::codes::kCertExpired, "expired on " + served.NotAfter.FormatSeconds(),
                                "find why the renewal failed (see lastRun) and run keelcert-agent cron"));
   } else if (left < kExpiresSoonDays * kSecondsPerDay) {
-    findings.push_back(Failure("expiry", "cert.expiresSoon",
+    findings.push_back(Failure("expiry", models::codes::kCertExpiresSoon,
                                days + " days left (expires " + served.NotAfter.FormatSeconds() + ")",
                                "renewal should have happened by now: see lastRun"));
   } else {
@@ -254,12 +264,12 @@ std::vector<Finding> JudgeServedCertificate(const CertificateFacts& facts) {
 Finding JudgeRedirect(const std::string& domain, const util::Result<bool>& need_redirect) {
   constexpr const char* kCheck = "redirect";
   if (!need_redirect) {
-    return Failure(kCheck, "http.unreachable",
+    return Failure(kCheck, models::codes::kHttpUnreachable,
                    "http://" + domain + " cannot be fetched: " + need_redirect.error().text(),
                    "make sure the web server answers plain HTTP for " + domain);
   }
   if (*need_redirect) {
-    return Failure(kCheck, "redirect.missing", "http://" + domain + " does not end on https",
+    return Failure(kCheck, models::codes::kRedirectMissing, "http://" + domain + " does not end on https",
                    "let the next run add the redirect, or check .htaccess for rules placed before it");
   }
   return Pass(kCheck, "http://" + domain + " redirects to https");

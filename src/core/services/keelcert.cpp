@@ -8,6 +8,7 @@
 #include "core/models/format.hpp"
 #include "core/services/handshake.hpp"
 #include "util/logger.hpp"
+#include "core/models/run_log.hpp"
 
 namespace core::services {
 
@@ -41,13 +42,13 @@ util::Err KeelCertService::BudgetSpent(const std::vector<models::TheCertificate>
       "run time budget of " + std::to_string(minutes) + " minutes spent; not processed this run: " + domains;
   (void)interactive->WriteError("Stopped the certificate run after " + std::to_string(minutes) +
                                 " minutes; not processed this run: " + domains);
-  return models::NewError(message, models::kCodeRunBudgetExhausted);
+  return models::NewError(message, models::codes::kRunBudgetExhausted);
 }
 
 // A domain that fails (its DNS moved away, say) must not keep the domains after it from ever
 // being issued or renewed, so the run goes on and reports the first failure at the end.
 util::Status KeelCertService::RunKeelCert() {
-  util::log::Info("Starting KeelCert process...");
+  util::log::Info(models::run_log::kStarted);
   const auto started = budget_.Now();
   auto certificates = getCertificates();
   if (!certificates) return std::unexpected(certificates.error());
@@ -70,7 +71,7 @@ util::Status KeelCertService::RunKeelCert() {
     }
   }
   if (first_failure) return std::unexpected(*first_failure);
-  util::log::Info("KeelCert process completed successfully.");
+  util::log::Info(models::run_log::kSucceeded);
   return {};
 }
 

@@ -37,7 +37,7 @@ util::Status UninstallManager::Uninstall() {
   }
   if (!cron_removed) {
     return std::unexpected(models::NewError("scheduled job not removed: " + cron_removed.error().text(),
-                                            models::kCodeUninstallCronNotRemoved));
+                                            models::codes::kUninstallCronNotRemoved));
   }
   return {};
 }
