@@ -23,7 +23,10 @@ sanitize: deps
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The agent's whole job on local stand-ins: needs root (private namespaces, the web server).
-demo: build
+# Builds only the agent and the stand-ins, not the test suite.
+demo: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DKEELCERT_WERROR=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target keelcert-agent panel-sim provider-sim
 	bash tests/e2e/full_run.sh $(CURDIR)/$(BUILD_DIR)/keelcert-agent $(CURDIR)/$(BUILD_DIR)/tools/panel-sim \
 		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim
 
