@@ -41,12 +41,14 @@ bench: build
 release: deps
 	scripts/release/build $(VERSION)
 
-# What the release file bundles; the build stopping below a lowest accepted version; then the
-# checks of the dynamic build (needs root: namespaces, chroot).
+# What the release file bundles; the build stopping below a lowest accepted version; a second
+# build elsewhere giving the same file; then the checks of the dynamic build (needs root:
+# namespaces, chroot).
 RELEASE_FILE = dist/keelcert-agent-$(VERSION)-linux-x86_64
 release-check: release build
 	scripts/release/print-bom $(RELEASE_FILE).cdx.json
 	bash tests/release/raised_pin.sh
+	bash tests/release/reproducible.sh $(CURDIR)/$(RELEASE_FILE)
 	bash tests/e2e/release_file.sh $(CURDIR)/$(RELEASE_FILE) $(CURDIR)/$(BUILD_DIR)/keelcert-agent
 	bash tests/e2e/trust_layout.sh $(CURDIR)/$(RELEASE_FILE) $(CURDIR)/$(BUILD_DIR)/tools/panel-sim \
 		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim
