@@ -38,14 +38,20 @@ bench: build
 	bash bench/run.sh $(CURDIR)/$(BUILD_DIR)/keelcert-agent $(CURDIR)/$(BUILD_DIR)/tools/panel-sim \
 		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim $(CURDIR)/$(BUILD_DIR)/bench-measure $(CURDIR)/$(RELEASE_FILE)
 
-# One static executable for every supported server: dist/keelcert-agent-<version>-linux-x86_64
-# and its .sha256. Fetches zig and the libraries' sources once into a cache outside the tree.
+# One static executable for every supported server: dist/keelcert-agent-<version>-linux-x86_64,
+# its bill of materials (.cdx.json) and their .sha256. Fetches zig once and the libraries'
+# newest Debian 12 sources into a cache outside the tree.
 release: deps
 	scripts/release/build $(VERSION)
 
-# The release file against the checks of the dynamic build (needs root: namespaces, chroot).
+# What the release file bundles; the build stopping below a lowest accepted version; a second
+# build elsewhere giving the same file; then the checks of the dynamic build (needs root:
+# namespaces, chroot).
 RELEASE_FILE = dist/keelcert-agent-$(VERSION)-linux-x86_64
 release-check: release build
+	scripts/release/print-bom $(RELEASE_FILE).cdx.json
+	bash tests/release/raised_pin.sh
+	bash tests/release/reproducible.sh $(CURDIR)/$(RELEASE_FILE)
 	bash tests/e2e/release_file.sh $(CURDIR)/$(RELEASE_FILE) $(CURDIR)/$(BUILD_DIR)/keelcert-agent
 	bash tests/e2e/trust_layout.sh $(CURDIR)/$(RELEASE_FILE) $(CURDIR)/$(BUILD_DIR)/tools/panel-sim \
 		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim

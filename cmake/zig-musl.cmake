@@ -20,8 +20,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(BUILD_SHARED_LIBS OFF CACHE BOOL "")
 set(OPENSSL_USE_STATIC_LIBS TRUE)
-# zig leaves the stack protector off and debug information on unless told otherwise.
-set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections -fstack-protector-strong -g0")
-set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections -fstack-protector-strong -g0")
+# zig leaves the stack protector off and debug information on unless told otherwise. File names
+# that reach the executable (the libraries' __FILE__ in their error and allocation records) are
+# made relative to the source, build, sysroot and toolchain directories, so a build elsewhere
+# gives the same file.
+set(_keelcert_flags "-ffunction-sections -fdata-sections -fstack-protector-strong -g0")
+foreach(dir IN ITEMS "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "${KEELCERT_SYSROOT}" "${KEELCERT_ZIG_DIR}")
+  string(APPEND _keelcert_flags " -ffile-prefix-map=${dir}/=")
+endforeach()
+set(CMAKE_C_FLAGS_INIT "${_keelcert_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${_keelcert_flags}")
 # Every executable of this toolchain is a release file: static and stripped.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--gc-sections -Wl,--strip-all")

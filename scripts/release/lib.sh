@@ -22,12 +22,14 @@ export ZIG_GLOBAL_CACHE_DIR="$zig_dir/cache"
 export ZIG_LOCAL_CACHE_DIR="$zig_dir/cache"
 
 # The sysroot is keyed by what decides its content: the pins, the toolchain and its wrappers,
-# and the script that builds it.
-sysroot_key() {
-  cat "$release_dir/pins" "$release_dir/fetch-zig" "$release_dir/build-sysroot" "$repo_dir/cmake/zig-musl.cmake" |
-    sha256sum | cut -c1-16
+# the script that builds it, and the source files of each package (from fetch-sources' list).
+sysroot_key() {  # sysroot_key SOURCES_LIST
+  {
+    cat "$release_dir/pins" "$release_dir/fetch-zig" "$release_dir/build-sysroot" "$repo_dir/cmake/zig-musl.cmake"
+    while read -r _ _ _ dir _; do cat "$dir/SHA256SUMS"; done <"$1"
+  } | sha256sum | cut -c1-16
 }
-sysroot_dir() { echo "$cache_dir/sysroot-$(sysroot_key)"; }
+sysroot_dir() { echo "$cache_dir/sysroot-$(sysroot_key "$1")"; }
 
 say() { echo "release: $*" >&2; }
 die() { say "$*"; exit 1; }

@@ -73,7 +73,7 @@ void InitCommandTree() {
       "manager", "Manager CLI for various operations",
       "Manager CLI allows you to register tokens, manage cron jobs, and perform other management tasks.");
   g_root->SetSilenceUsage(!util::IsInteractiveTerminal());
-  g_root->SetVersion("0.1.0");
+  g_root->SetVersion(KEELCERT_VERSION);
 
   g_root->AddCommand(NewCronCommand(*g_options));
   g_root->AddCommand(NewDoctorCommand(*g_options));

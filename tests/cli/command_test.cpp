@@ -15,7 +15,7 @@ struct Tree {
   Command root{"manager", "short", "Long text."};
 
   Tree() {
-    root.SetVersion("0.1.0");
+    root.SetVersion("1.2.3");
     auto reg = std::make_unique<Command>("register", "Register", "", [this] {
       ++runs;
       return util::Status{};
@@ -113,7 +113,7 @@ TEST(CommandTree, ParserErrors) {
 TEST(CommandTree, HelpVersionAndBareRoot) {
   Tree version;
   ASSERT_TRUE(version.Run({"-v"}));
-  EXPECT_EQ(version.out.str(), "manager version 0.1.0\n");
+  EXPECT_EQ(version.out.str(), "manager version 1.2.3\n");
 
   Tree bare;
   ASSERT_TRUE(bare.Run({}));

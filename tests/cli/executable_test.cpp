@@ -30,7 +30,7 @@ TEST(Executable, VersionPreparesTheCredentialFile) {
   Account account;
   const auto run = RunAgent({"--version"}, account.env);
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Stdout, "manager version 0.1.0\n");
+  EXPECT_EQ(run.Stdout, "manager version " KEELCERT_VERSION "\n");
   EXPECT_EQ(ReadFile(account.ConfigFile()), "{}");
   EXPECT_EQ(Mode(account.ConfigDir()), 0755u);
   EXPECT_EQ(Mode(account.ConfigFile()), 0600u);

@@ -1,5 +1,5 @@
 # Shared by the namespace tests: entering private namespaces, the stand-ins put where the
-# shipped agent expects the panel, and small checks that end in one summary line.
+# shipped agent expects the panel, and the small checks of ../checks.sh.
 # Source it with the test's own arguments: source lib.sh "$@"
 
 if [[ -z "${KEELCERT_IN_NAMESPACE:-}" ]]; then
@@ -10,18 +10,8 @@ if [[ -z "${KEELCERT_IN_NAMESPACE:-}" ]]; then
   exec env KEELCERT_IN_NAMESPACE=1 unshare --net --mount --fork bash "$0" "$@"
 fi
 
-passed=0 failed=0
-check() {  # check NAME COMMAND...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-contains() { grep -qF -- "$2" "$1"; }
-has_line() { grep -qxF -- "$2" "$1"; }
-equals() { [[ "$(cat "$1")" == "$2" ]] || { echo "--- $1:"; cat "$1"; echo "--- expected:"; echo "$2"; return 1; }; }
-finish() {
-  echo "$passed passed, $failed failed"
-  [[ $failed -eq 0 ]]
-}
+# shellcheck source=../checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 work=$(mktemp -d /tmp/keelcert-ns-XXXXXX)
 chmod 755 "$work"

@@ -66,7 +66,9 @@ compare() {
 }
 
 compare version "$uid" "" --version
-check "version: the version line" has_line "$work/out/version.static" "manager version 0.1.0"
+# The version in the file's name, which comes from the same CMake project as the binary's.
+version=$(basename "$release" -linux-x86_64)
+check "version: the version line" has_line "$work/out/version.static" "manager version ${version#keelcert-agent-}"
 check "version: status 0" has_line "$work/out/version.static" "status 0"
 check "version: the credential file made in the home from /etc/passwd" \
   has_line "$work/out/version.static" "home/.keelcert-agent/manager.json 600"
