@@ -41,8 +41,11 @@ bool CommandLineUserAPI::Alive() { return GetSSLCertificates(util::CancelToken{}
 
 util::Result<std::string> CommandLineUserAPI::CreateApiToken(const util::CancelToken& ctx,
                                                              const std::string& /*existingCredentials*/) {
-  // Revoking a token that does not exist fails, which is fine: only creating counts.
-  (void)Send(util::CancelToken{}, calls::RevokeApiToken(), nullptr);
+  // Revoking a token that does not exist fails, which is fine: only creating counts. Its reply,
+  // warnings included, is ignored.
+  const Call revoke = calls::RevokeApiToken();
+  records::UAPIResponse revoked;
+  (void)run(util::CancelToken{}, apiV3Path, revoke.Module, revoke.Function, revoke.Params, &revoked);
   auto created = Fetch<records::TokenCreateFullAccessResult>(ctx, calls::CreateApiToken());
   if (!created) return std::unexpected(created.error());
   return created->Token;

@@ -45,22 +45,25 @@ util::Status Deliver(const std::string& payload, const PayloadSink& result) {
 
 }  // namespace
 
-std::string UserWebAPI::UapiUrl(const Call& call) const {
-  std::string url = fmt::format("https://{}/execute/{}/{}", address_, call.Module, call.Function);
-  for (std::size_t i = 0; i < call.Params.size(); ++i) url += (i == 0 ? "?" : "&") + call.Params[i];
+std::string UserWebAPI::getUAPIUrl(const std::string& module, const std::string& function,
+                                   const std::vector<std::string>& params) const {
+  std::string url = fmt::format("https://{}/execute/{}/{}", address_, module, function);
+  for (std::size_t i = 0; i < params.size(); ++i) url += (i == 0 ? "?" : "&") + params[i];
   return url;
 }
 
-std::string UserWebAPI::Cpapi2Url(const Call& call) const {
+std::string UserWebAPI::getCPAPI2Url(const std::string& module, const std::string& function,
+                                     const std::vector<std::string>& params) const {
   std::string url = fmt::format(
       "https://{}/json-api/cpanel?cpanel_jsonapi_user={}&cpanel_jsonapi_apiversion=2&cpanel_jsonapi_module={}"
       "&cpanel_jsonapi_func={}",
-      address_, username.value_or(""), call.Module, call.Function);
-  for (const std::string& param : call.Params) url += "&" + param;
+      address_, username.value_or(""), module, function);
+  for (const std::string& param : params) url += "&" + param;
   return url;
 }
 
-util::Status UserWebAPI::Execute(const std::string& url, Result& envelope, bool secret_reply) {
+util::Status UserWebAPI::Execute(const std::string& method, const std::string& url, Result& envelope,
+                                 bool secret_reply) {
   // Without the user's name neither form of authentication nor any CPAPI2 call can be built.
   if (!username) return util::Fail("cannot use the cPanel web interface: the current user could not be looked up");
   if (!peer_checked_) {
@@ -71,7 +74,7 @@ util::Status UserWebAPI::Execute(const std::string& url, Result& envelope, bool 
   EnvelopeTarget target(envelope, secret_reply);
   auto request = apiClient->NewRequest();
   request->SetResult(&target);
-  auto response = request->Get(url);
+  auto response = request->Execute(method, url);
   if (!response) return util::FailWrap("failed to execute request: ", response.error());
   if (!(*response)->IsSuccess()) {
     const std::string body = (*response)->String();
@@ -80,34 +83,46 @@ util::Status UserWebAPI::Execute(const std::string& url, Result& envelope, bool 
   return {};
 }
 
-util::Status UserWebAPI::UapiRequest(const std::string& url, const PayloadSink& payload, bool secret_reply) {
+util::Status UserWebAPI::uapiRequest(const std::string& method, const std::string& url, const PayloadSink& result,
+                                     bool secret_reply) {
   records::APIV3Result envelope;
-  if (auto sent = Execute(url, envelope, secret_reply); !sent) return sent;
+  if (auto sent = Execute(method, url, envelope, secret_reply); !sent) return sent;
   if (!envelope.Success()) {
     std::vector<std::string> errors;
     for (const std::string& error : envelope.Errors) errors.push_back(util::TrimUnicodeSpace(error));
     return util::Fail("cpanel returned zero status: " + util::FormatList(errors));
   }
   LogWarnings(CallOf(url), envelope.Warnings);
-  return Deliver(envelope.Data, payload);
+  return Deliver(envelope.Data, result);
 }
 
-util::Status UserWebAPI::Cpapi2Request(const std::string& url, const PayloadSink& payload, bool secret_reply) {
+util::Status UserWebAPI::cpapi2Request(const std::string& method, const std::string& url, const PayloadSink& result,
+                                       bool secret_reply) {
   records::APIV2Result envelope;
-  if (auto sent = Execute(url, envelope, secret_reply); !sent) return sent;
+  if (auto sent = Execute(method, url, envelope, secret_reply); !sent) return sent;
   if (!envelope.Success()) {
     // cPanel may report failure without any text; that is still a failure.
     const auto error = envelope.Error();
     return util::Fail("cpanel returned zero status: " +
                       (error ? error->text() : std::string("CPAPI2 command failed without an error message")));
   }
-  return Deliver(envelope.CpanelResult.Data, payload);
+  return Deliver(envelope.CpanelResult.Data, result);
 }
 
-util::Status UserWebAPI::Send(const util::CancelToken&, const Call& call, const PayloadSink& payload) {
+util::Status UserWebAPI::uapiGetRequest(const std::string& url, const PayloadSink& result, bool secret_reply) {
+  return uapiRequest("GET", url, result, secret_reply);
+}
+
+util::Status UserWebAPI::cpapi2GetRequest(const std::string& url, const PayloadSink& result, bool secret_reply) {
+  return cpapi2Request("GET", url, result, secret_reply);
+}
+
+util::Status UserWebAPI::Send(const util::CancelToken&, const Call& call, const PayloadSink& result) {
   const bool secret_reply = RepliesWithSecret(call.Module, call.Function);
-  if (call.Version == kCPAPI2) return Cpapi2Request(Cpapi2Url(call), payload, secret_reply);
-  return UapiRequest(UapiUrl(call), payload, secret_reply);
+  if (call.Version == kCPAPI2) {
+    return cpapi2GetRequest(getCPAPI2Url(call.Module, call.Function, call.Params), result, secret_reply);
+  }
+  return uapiGetRequest(getUAPIUrl(call.Module, call.Function, call.Params), result, secret_reply);
 }
 
 }  // namespace adapters::control_panel::cpanel::uapi::web

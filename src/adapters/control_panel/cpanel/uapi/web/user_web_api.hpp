@@ -38,19 +38,26 @@ class UserWebAPI : public TransportUserAPI {
   // Main, addon, sub and parked domains with their document roots and installed certificates.
   util::Result<std::vector<std::shared_ptr<core::models::Domain>>> ListDomains();
 
+  std::string getUAPIUrl(const std::string& module, const std::string& function,
+                         const std::vector<std::string>& params) const;
+  std::string getCPAPI2Url(const std::string& module, const std::string& function,
+                           const std::vector<std::string>& params) const;
+  // `secret_reply`: the reply carries a key or token, which no error text may quote.
+  util::Status uapiRequest(const std::string& method, const std::string& url, const PayloadSink& result,
+                           bool secret_reply = false);
+  util::Status cpapi2Request(const std::string& method, const std::string& url, const PayloadSink& result,
+                             bool secret_reply = false);
+  util::Status uapiGetRequest(const std::string& url, const PayloadSink& result, bool secret_reply = false);
+  util::Status cpapi2GetRequest(const std::string& url, const PayloadSink& result, bool secret_reply = false);
+
  protected:
   // One call of the table, sent as GET.
   util::Status Send(const util::CancelToken& ctx, const Call& call, const PayloadSink& payload) override;
   Transport Kind() const override { return Transport::Web; }
 
  private:
-  std::string UapiUrl(const Call& call) const;
-  std::string Cpapi2Url(const Call& call) const;
-  // Sends one request and decodes the reply into `envelope`. `secret_reply`: the reply carries
-  // a key or token, which no error text may quote.
-  util::Status Execute(const std::string& url, Result& envelope, bool secret_reply);
-  util::Status UapiRequest(const std::string& url, const PayloadSink& payload, bool secret_reply);
-  util::Status Cpapi2Request(const std::string& url, const PayloadSink& payload, bool secret_reply);
+  // Sends one request and decodes the reply into `envelope`.
+  util::Status Execute(const std::string& method, const std::string& url, Result& envelope, bool secret_reply);
 
   std::shared_ptr<core::ports::Requester> apiClient;
   std::optional<std::string> username;
