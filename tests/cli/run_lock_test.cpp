@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "support/run_agent.hpp"
 #include "support/temp_dir.hpp"
 #include "util/fs.hpp"
@@ -77,6 +79,9 @@ TEST(RunLock, SecondRunEndsAtOnceWithACodedErrorAndChangesNothing) {
   for (const auto& command : commands) {
     SCOPED_TRACE(command[0]);
     Account account;
+    // Should the lock fail, uninstall would remove the executable that ran it: never the build's.
+    account.env.Executable = account.home / "keelcert-agent";
+    std::filesystem::copy_file(KEELCERT_AGENT_BIN, account.env.Executable);
     const std::string stored = ReadFile(account.ConfigFile());
     LockHolder other_run(account.LockFile());
     ASSERT_TRUE(other_run.held());

@@ -25,7 +25,7 @@ std::vector<std::string> EnvList(const AgentEnv& env) {
 AgentRun RunAgent(const std::vector<std::string>& args, const AgentEnv& env) {
   std::vector<std::string> argv = {"env", "-i", "-C", env.WorkDir};
   for (const std::string& var : EnvList(env)) argv.push_back(var);
-  argv.push_back(KEELCERT_AGENT_BIN);
+  argv.push_back(env.Executable.empty() ? KEELCERT_AGENT_BIN : env.Executable);
   argv.insert(argv.end(), args.begin(), args.end());
   auto result = util::RunProcess(argv);
   if (!result) return AgentRun{.Stderr = result.error().text()};
@@ -33,7 +33,7 @@ AgentRun RunAgent(const std::vector<std::string>& args, const AgentEnv& env) {
 }
 
 AgentRun RunAgentOnTerminal(const std::vector<std::string>& args, const AgentEnv& env) {
-  std::vector<std::string> argv = {KEELCERT_AGENT_BIN};
+  std::vector<std::string> argv = {env.Executable.empty() ? KEELCERT_AGENT_BIN : env.Executable};
   argv.insert(argv.end(), args.begin(), args.end());
   const std::vector<std::string> vars = EnvList(env);
 

@@ -16,6 +16,8 @@ struct AgentEnv {
   std::string WorkDir{};
   // Replaces the whole environment; PATH is added when missing.
   std::map<std::string, std::string> Vars{};
+  // Empty: the build's own executable. A command that may remove its executable gets a copy.
+  std::string Executable{};
 };
 
 // Runs the built executable with no terminal: standard input is an empty pipe.
