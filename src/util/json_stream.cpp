@@ -47,8 +47,7 @@ Status ObjectStream::Feed(std::string_view chunk) {
 std::size_t ObjectStream::PlainRun(std::string_view text) const {
   // Inside a nested value or string, bytes other than these leave its outline as it is.
   if (!collecting_ || kind_ == Kind::Scalar || escaped_) return 0;
-  return std::min(text.find_first_of(in_string_ ? std::string_view("\"\\") : std::string_view("\"{}[]")),
-                  text.size());
+  return std::min(text.find_first_of(in_string_ ? std::string_view("\"\\") : std::string_view("\"{}[]")), text.size());
 }
 
 Status ObjectStream::TooLong() const {
@@ -62,7 +61,7 @@ Result<Json> ObjectStream::Finish() {
     status_ = Deliver();
     if (!status_) return std::unexpected(status_.error());
   }
-  if (collecting_ || bom_ % kByteOrderMark.size() != 0 || (state_ != State::End && state_ != State::Ignored)) {
+  if (collecting_ || PartialByteOrderMark() || (state_ != State::End && state_ != State::Ignored)) {
     status_ = Refuse("unexpected end of text");
     return std::unexpected(status_.error());
   }
@@ -123,7 +122,7 @@ Status ObjectStream::Step(char c) {
     ++bom_;
     return {};
   }
-  if (bom_ % kByteOrderMark.size() != 0) return Refuse("invalid value");
+  if (PartialByteOrderMark()) return Refuse("invalid value");
   if (IsSpace(c) && state_ != State::Ignored) return {};
   switch (state_) {
     case State::Start:
@@ -156,24 +155,8 @@ Status ObjectStream::Step(char c) {
       }
       [[fallthrough]];
     case State::NextElement: return Begin(Role::Element, c);
-    case State::AfterElement:
-      if (c == ',') {
-        state_ = State::NextElement;
-      } else if (c == ']') {
-        state_ = State::AfterMember;
-      } else {
-        return Refuse("expected ',' or ']' in an array");
-      }
-      return {};
-    case State::AfterMember:
-      if (c == ',') {
-        state_ = State::NextMember;
-      } else if (c == '}') {
-        state_ = State::End;
-      } else {
-        return Refuse("expected ',' or '}' in an object");
-      }
-      return {};
+    case State::AfterElement: return AfterValue(c, ']', State::NextElement, State::AfterMember, "an array");
+    case State::AfterMember: return AfterValue(c, '}', State::NextMember, State::End, "an object");
     case State::End:
       // As the whole-text reader: a NUL byte after the value ends the text.
       if (c != '\0') return Refuse("unexpected text after the value");
@@ -183,6 +166,14 @@ Status ObjectStream::Step(char c) {
   }
   return {};
 }
+
+Status ObjectStream::AfterValue(char c, char close, State next, State closed, std::string_view container) {
+  if (c != ',' && c != close) return Refuse(fmt::format("expected ',' or '{}' in {}", close, container));
+  state_ = c == ',' ? next : closed;
+  return {};
+}
+
+bool ObjectStream::PartialByteOrderMark() const { return bom_ > 0 && bom_ < kByteOrderMark.size(); }
 
 Status ObjectStream::Deliver() {
   // Names and members stand inside the object, elements inside its list.

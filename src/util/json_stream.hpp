@@ -57,6 +57,10 @@ class ObjectStream {
   Status Begin(Role role, char first);
   Collected Collect(char c);
   Status Deliver();
+  // After a value in a list or object: a comma leads to the next value, `close` ends it.
+  Status AfterValue(char c, char close, State next, State closed, std::string_view container);
+  // The text started with some bytes of a byte order mark but not all.
+  bool PartialByteOrderMark() const;
   Status Refuse(std::string_view what) const;
   Status TooLong() const;
   // How many bytes from the start of `text` go into the value being collected unread.

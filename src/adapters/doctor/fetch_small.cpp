@@ -17,8 +17,9 @@ struct CurlDeleter {
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* body = static_cast<std::string*>(user);
   const std::size_t length = size * count;
-  body->append(
-      data, std::min(length, util::limits::kDoctorPageBytes - std::min(util::limits::kDoctorPageBytes, body->size())));
+  // The rest of a long page is read and dropped: only its start is looked at.
+  const std::size_t room = util::limits::kDoctorPageBytes - std::min(util::limits::kDoctorPageBytes, body->size());
+  body->append(data, std::min(length, room));
   return length;
 }
 
