@@ -107,8 +107,8 @@ class JsonMasker : private json::Cursor {
     if (pos_ >= text_.size()) return false;
     const std::size_t begin = pos_;
     switch (text_[pos_]) {
-      case '{': return depth < json::kMaxDepth && Object(depth + 1);
-      case '[': return depth < json::kMaxDepth && Array(depth + 1);
+      case '{':
+      case '[': return Container(depth, credential);
       case '"': {
         if (!String()) return false;
         if (credential || JudgeString(text_.substr(begin, pos_ - begin), HoldsPrivateKey)) Mask(begin);
@@ -183,6 +183,19 @@ class JsonMasker : private json::Cursor {
 
   // Whether the copy up to here is longer than what is shown; once true, it stays true, so that
   // every enclosing value stops too.
+  // A credential's value that is an object or array is masked whole: what it holds is as
+  // secret as the value itself, also where the text breaks off inside it.
+  bool Container(int depth, bool credential) {
+    if (depth >= json::kMaxDepth) return false;
+    const std::size_t begin = pos_;
+    if (credential) ++inside_credential_;
+    const bool read = text_[pos_] == '{' ? Object(depth + 1) : Array(depth + 1);
+    if (credential) --inside_credential_;
+    if (!read) return false;
+    if (credential) Mask(begin);
+    return Sound();
+  }
+
   bool Stopped() {
     stopped_ = stopped_ || out_.size() + (pos_ - copied_) > shown_;
     return stopped_;
@@ -190,12 +203,14 @@ class JsonMasker : private json::Cursor {
 
   // Marks the text up to here as sound: what was read of it is whole.
   bool Sound() {
-    sound_ = pos_;
+    if (inside_credential_ == 0) sound_ = pos_;
     return true;
   }
 
   // Replaces the value from `begin` to the current position.
   void Mask(std::size_t begin) {
+    // The credential around it is masked whole.
+    if (inside_credential_ > 0) return;
     if (!masked_) out_.reserve(std::min(text_.size(), shown_));
     masked_ = true;
     out_.append(text_.substr(copied_, begin - copied_));
@@ -211,6 +226,7 @@ class JsonMasker : private json::Cursor {
   bool masked_ = false;
   bool stopped_ = false;
   bool began_as_container_ = false;
+  int inside_credential_ = 0;  // credentials whose object or array is being read
   std::string out_;
 };
 
