@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "util/json_cursor.hpp"
 #include "util/json_reader.hpp"
 #include "util/text.hpp"
 
@@ -28,10 +29,10 @@ bool FitsString(const Json& value) { return value.is_string(); }
 
 template <class T>
 Status ReadMap(const Json& object, std::string_view name, std::map<std::string, T>& out, bool (*fits)(const Json&),
-               std::string_view want) {
+               std::string_view want, std::string_view want_all) {
   const Json* value = FindValue(object, name);
   if (value == nullptr) return {};
-  if (!value->is_object()) return std::unexpected(TypeMismatch(*value, name, fmt::format("map[string]{}", want)));
+  if (!value->is_object()) return std::unexpected(TypeMismatch(*value, name, want_all));
   std::map<std::string, T> items;
   for (auto it = value->begin(); it != value->end(); ++it) {
     if (it.value().is_null()) {
@@ -46,57 +47,64 @@ Status ReadMap(const Json& object, std::string_view name, std::map<std::string, 
   return {};
 }
 
-// Scanners over text already known to be valid JSON; each returns the index just past
-// what it skipped, and stops at the end of the text rather than run past it.
-std::size_t SkipSpace(std::string_view text, std::size_t i) {
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
-  return i;
-}
+// The members of an object's text, each value's text as it stands; text that is no object, or
+// whose names cannot be read, has none.
+class MemberTexts : private Cursor {
+ public:
+  explicit MemberTexts(std::string_view text) : Cursor(text) {}
 
-std::size_t SkipString(std::string_view text, std::size_t i) {
-  const std::size_t inner = i + 1;
-  for (std::size_t from = inner; from < text.size();) {
-    const std::size_t quote = text.find('"', from);
-    if (quote == std::string_view::npos) break;
-    // A quote ends the string unless an odd run of backslashes escapes it.
-    std::size_t backslashes = 0;
-    while (quote - backslashes > inner && text[quote - backslashes - 1] == '\\') ++backslashes;
-    if (backslashes % 2 == 0) return quote + 1;
-    from = quote + 1;
-  }
-  return text.size();
-}
-
-std::size_t SkipValue(std::string_view text, std::size_t i) {
-  if (i >= text.size()) return i;
-  if (text[i] == '"') return SkipString(text, i);
-  if (text[i] != '{' && text[i] != '[') {
-    while (i < text.size() && std::string_view(",}] \t\r\n").find(text[i]) == std::string_view::npos) ++i;
-    return i;
-  }
-  int depth = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '"') {
-      i = SkipString(text, i);
-      continue;
+  template <class Take>
+  bool Read(const Take& take) {
+    // The parser accepts a leading byte order mark; the raw view must see the same object.
+    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+    if (SkipSpace(); !Next('{')) return false;
+    for (SkipSpace(); pos_ < text_.size() && text_[pos_] == '"';) {
+      const std::size_t key_at = pos_;
+      SkipString();
+      auto key = KeyText(text_.substr(key_at, pos_ - key_at));
+      if (SkipSpace(); !key || !Next(':')) return false;
+      SkipSpace();
+      const std::size_t value_at = pos_;
+      SkipValue();
+      take(std::move(*key), text_.substr(value_at, pos_ - value_at));
+      if (SkipSpace(); Next(',')) SkipSpace();
     }
-    if (c == '{' || c == '[') ++depth;
-    if ((c == '}' || c == ']') && --depth == 0) return i + 1;
-    ++i;
+    return true;
   }
-  return i;
-}
 
-// A member name's text; only a name with escapes needs the parser.
-std::optional<std::string> KeyText(std::string_view token) {
-  if (token.size() >= 2 && token.back() == '"' && token.find('\\') == std::string_view::npos) {
-    return std::string(token.substr(1, token.size() - 2));
+ private:
+  // Only a name with escapes needs the parser.
+  static std::optional<std::string> KeyText(std::string_view token) {
+    if (token.size() >= 2 && token.back() == '"' && token.find('\\') == std::string_view::npos) {
+      return std::string(token.substr(1, token.size() - 2));
+    }
+    auto key = ReadText<Json>(token);
+    if (key && key->is_string()) return key->get<std::string>();
+    return std::nullopt;
   }
-  auto key = ReadText<Json>(token);
-  if (key && key->is_string()) return key->get<std::string>();
-  return std::nullopt;
-}
+};
+
+// The depth of the brackets outside strings, in any text.
+class BracketDepth : private Cursor {
+ public:
+  explicit BracketDepth(std::string_view text) : Cursor(text) {}
+
+  int Deepest() {
+    int depth = 0;
+    int deepest = 0;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '"') {
+        SkipString();
+        continue;
+      }
+      if (c == '{' || c == '[') deepest = std::max(deepest, ++depth);
+      if ((c == '}' || c == ']') && depth > 0) --depth;
+      ++pos_;
+    }
+    return deepest;
+  }
+};
 
 std::string EscapeHtml(const std::string& dumped) {
   std::string out;
@@ -130,26 +138,25 @@ std::string EscapeHtml(const std::string& dumped) {
 
 }  // namespace
 
-Err TypeMismatch(const Json& value, std::string_view name, std::string_view want) {
-  return Err::Make(
-      fmt::format("json: cannot unmarshal {} into field {} of type {}", value.type_name(), Quote(name), want));
+std::string_view KindOf(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::string: return "text";
+    case Json::value_t::boolean: return "true or false";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "an integer";
+    case Json::value_t::number_float: return "a number with a fraction";
+    default: return "a value of no JSON type";
+  }
 }
 
-int NestingDepth(std::string_view text) {
-  int depth = 0;
-  int deepest = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (c == '"') {
-      i = SkipString(text, i);
-      continue;
-    }
-    if (c == '{' || c == '[') deepest = std::max(deepest, ++depth);
-    if ((c == '}' || c == ']') && depth > 0) --depth;
-    ++i;
-  }
-  return deepest;
+Err TypeMismatch(const Json& value, std::string_view name, std::string_view want) {
+  return Err::Make(fmt::format("json: member {}: expected {}, found {}", Quote(name), want, KindOf(value)));
 }
+
+int NestingDepth(std::string_view text) { return BracketDepth(text).Deepest(); }
 
 Result<Json> Parse(std::string_view text) { return ReadText<Json>(text); }
 
@@ -167,7 +174,7 @@ const Json* FindMember(const Json& object, std::string_view name) {
 Status ReadString(const Json& object, std::string_view name, std::string& out) {
   const Json* value = FindValue(object, name);
   if (value == nullptr) return {};
-  if (!value->is_string()) return std::unexpected(TypeMismatch(*value, name, "string"));
+  if (!value->is_string()) return std::unexpected(TypeMismatch(*value, name, "text"));
   out = value->get<std::string>();
   return {};
 }
@@ -180,13 +187,13 @@ Status ReadInt(const Json& object, std::string_view name, std::int64_t& out) {
     return {};
   }
   // Integral values beyond int64 and fractions are both refused.
-  return std::unexpected(TypeMismatch(*value, name, "int64"));
+  return std::unexpected(TypeMismatch(*value, name, "an integer"));
 }
 
 Status ReadInstant(const Json& object, std::string_view name, Instant& out) {
   const Json* value = FindValue(object, name);
   if (value == nullptr) return {};
-  if (!value->is_string()) return std::unexpected(TypeMismatch(*value, name, "time"));
+  if (!value->is_string()) return std::unexpected(TypeMismatch(*value, name, "a time"));
   auto parsed = Instant::Parse(value->get<std::string>());
   if (!parsed) return std::unexpected(parsed.error());
   out = *parsed;
@@ -196,7 +203,7 @@ Status ReadInstant(const Json& object, std::string_view name, Instant& out) {
 Status ReadStringList(const Json& object, std::string_view name, std::optional<std::vector<std::string>>& out) {
   const Json* value = FindValue(object, name);
   if (value == nullptr) return {};
-  if (!value->is_array()) return std::unexpected(TypeMismatch(*value, name, "[]string"));
+  if (!value->is_array()) return std::unexpected(TypeMismatch(*value, name, "a list of texts"));
   std::vector<std::string> items;
   for (const Json& item : *value) {
     if (item.is_null()) {
@@ -204,7 +211,7 @@ Status ReadStringList(const Json& object, std::string_view name, std::optional<s
     } else if (item.is_string()) {
       items.push_back(item.get<std::string>());
     } else {
-      return std::unexpected(TypeMismatch(item, name, "string"));
+      return std::unexpected(TypeMismatch(item, name, "text"));
     }
   }
   out = std::move(items);
@@ -282,35 +289,18 @@ Status ReadOptionalString(const Json& object, std::string_view name, std::option
 }
 
 Status ReadStringMap(const Json& object, std::string_view name, std::map<std::string, std::string>& out) {
-  return ReadMap(object, name, out, FitsString, "string");
+  return ReadMap(object, name, out, FitsString, "text", "an object of texts");
 }
 
 Status ReadIntMap(const Json& object, std::string_view name, std::map<std::string, std::int64_t>& out) {
-  return ReadMap(object, name, out, FitsInt64, "int64");
+  return ReadMap(object, name, out, FitsInt64, "an integer", "an object of integers");
 }
 
 RawMembers::RawMembers(std::string_view object_text) {
-  // The parser accepts a leading byte order mark; the raw view must see the same object.
-  if (object_text.starts_with("\xEF\xBB\xBF")) object_text.remove_prefix(3);
-  std::size_t i = SkipSpace(object_text, 0);
-  if (i >= object_text.size() || object_text[i] != '{') return;
-  is_object_ = true;
-  i = SkipSpace(object_text, i + 1);
-  while (i < object_text.size() && object_text[i] == '"') {
-    const std::size_t key_end = SkipString(object_text, i);
-    auto key = KeyText(object_text.substr(i, key_end - i));
-    i = SkipSpace(object_text, key_end);
-    if (!key || i >= object_text.size() || object_text[i] != ':') {
-      is_object_ = false;
-      members_.clear();
-      return;
-    }
-    const std::size_t value_start = SkipSpace(object_text, i + 1);
-    const std::size_t value_end = SkipValue(object_text, value_start);
-    members_[std::move(*key)] = object_text.substr(value_start, value_end - value_start);
-    i = SkipSpace(object_text, value_end);
-    if (i < object_text.size() && object_text[i] == ',') i = SkipSpace(object_text, i + 1);
-  }
+  is_object_ = MemberTexts(object_text).Read([this](std::string&& key, std::string_view value) {
+    members_[std::move(key)] = value;
+  });
+  if (!is_object_) members_.clear();
 }
 
 std::optional<std::string_view> RawMembers::Find(std::string_view name) const {

@@ -61,7 +61,10 @@ void ReadLooseTextList(const Json& object, std::string_view name, std::vector<st
 // A list of texts that may also arrive as one text; null leaves `out` as it was.
 Status ReadTextOrList(const Json& object, std::string_view name, std::vector<std::string>& out);
 
-// The reader's error for a value of the wrong JSON type, for decoders built on these helpers.
+// What kind of JSON value `value` is, in words: "an array", "text", "an integer", ...
+std::string_view KindOf(const Json& value);
+// The reader's error for a value of the wrong JSON type, for decoders built on these helpers:
+// `name` is the member, `want` what belongs there in words ("text", "an object").
 Err TypeMismatch(const Json& value, std::string_view name, std::string_view want);
 
 // The text of a member's value exactly as it stands in `object_text`, byte for byte:

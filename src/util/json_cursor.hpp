@@ -1,7 +1,9 @@
 #pragma once
 
 // A position in JSON text and the steps over it that util's one-pass readers share: the reader
-// that builds documents and the masker that copies text. Both derive from it.
+// that builds documents, the masker that copies text, and the member finder and depth count
+// of util/json. All derive from it; the Skip steps are for text already known to be JSON and
+// only guard against running past its end.
 
 #include <cstddef>
 #include <string_view>
@@ -53,6 +55,45 @@ class Cursor {
       if (!Digits()) return false;
     }
     return true;
+  }
+
+  // Over a string whose opening quote is at the position.
+  void SkipString() {
+    const std::size_t inner = pos_ + 1;
+    for (std::size_t from = inner; from < text_.size();) {
+      const std::size_t quote = text_.find('"', from);
+      if (quote == std::string_view::npos) break;
+      // A quote ends the string unless an odd run of backslashes escapes it.
+      std::size_t backslashes = 0;
+      while (quote - backslashes > inner && text_[quote - backslashes - 1] == '\\') ++backslashes;
+      if (backslashes % 2 == 0) {
+        pos_ = quote + 1;
+        return;
+      }
+      from = quote + 1;
+    }
+    pos_ = text_.size();
+  }
+
+  // Over one value that starts at the position.
+  void SkipValue() {
+    if (pos_ >= text_.size()) return;
+    if (text_[pos_] == '"') return SkipString();
+    if (text_[pos_] != '{' && text_[pos_] != '[') {
+      while (pos_ < text_.size() && std::string_view(",}] \t\r\n").find(text_[pos_]) == std::string_view::npos) ++pos_;
+      return;
+    }
+    int depth = 0;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '"') {
+        SkipString();
+        continue;
+      }
+      ++pos_;
+      if (c == '{' || c == '[') ++depth;
+      if ((c == '}' || c == ']') && --depth == 0) return;
+    }
   }
 
   std::string_view text_;

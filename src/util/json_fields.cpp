@@ -1,6 +1,18 @@
 #include "util/json_fields.hpp"
 
+#include <string>
+
 namespace util::json {
+
+Status ExpectObject(const Json& value, std::string_view what) {
+  if (value.is_null() || value.is_object()) return {};
+  return Fail("json: expected an object for " + std::string(what) + ", found " + std::string(KindOf(value)));
+}
+
+Status ExpectList(const Json& value) {
+  if (value.is_null() || value.is_array()) return {};
+  return Fail("json: expected a list, found " + std::string(KindOf(value)));
+}
 
 Fields& Fields::Text(std::string_view name, std::string& out) { return Read(name, out, ReadString); }
 

@@ -1,10 +1,12 @@
 #pragma once
 
-// The one strict way to fill a record from a JSON object, on the reading rules of util/json:
-// a chain of reads, one per field, in which the first failure sticks and every later read is
-// skipped.
+// The one strict way to fill a record from JSON, on the reading rules of util/json: a chain of
+// reads, one per field, in which the first failure sticks and every later read is skipped,
 //
 //   return Fields(object).Text("id", record.Id).Int("total", record.Total).status();
+//
+// and the decoding of whole records, lists and optional records through the
+// `Decode(const Json&, T&)` that each record declares beside itself.
 
 #include <cstdint>
 #include <map>
@@ -16,8 +18,21 @@
 #include "util/err.hpp"
 #include "util/instant.hpp"
 #include "util/json.hpp"
+#include "util/json_reader.hpp"
 
 namespace util::json {
+
+// Null leaves `out` as it was; anything but a list fails.
+template <class T>
+Status Decode(const Json& value, std::vector<T>& out);
+// An optional record: absent for null, otherwise a fresh record.
+template <class T>
+Status Decode(const Json& value, std::optional<T>& out);
+
+// No error for an object or null; `what` names the value in the error.
+Status ExpectObject(const Json& value, std::string_view what);
+// No error for an array or null.
+Status ExpectList(const Json& value);
 
 class Fields {
  public:
@@ -69,5 +84,64 @@ class Fields {
   const Json& object_;
   Status status_{};
 };
+
+// Decodes `value` into a fresh record with `fill(Fields&, T&)`, then hands it to `out`; JSON
+// null leaves `out` as it was. `type` names the record in the error.
+template <class T, class Fill>
+Status DecodeObject(const Json& value, std::string_view type, T& out, Fill fill) {
+  if (auto object = ExpectObject(value, type); !object || value.is_null()) return object;
+  T record{};
+  Fields fields(value);
+  fill(fields, record);
+  if (!fields.status()) return fields.status();
+  out = std::move(record);
+  return {};
+}
+
+template <class T>
+Status Decode(const Json& value, std::vector<T>& out) {
+  if (auto list = ExpectList(value); !list || value.is_null()) return list;
+  std::vector<T> items(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (auto decoded = Decode(value[i], items[i]); !decoded) return decoded;
+  }
+  out = std::move(items);
+  return {};
+}
+
+template <class T>
+Status Decode(const Json& value, std::optional<T>& out) {
+  if (value.is_null()) return {};
+  T record{};
+  if (auto decoded = Decode(value, record); !decoded) return decoded;
+  out = std::move(record);
+  return {};
+}
+
+// Parses JSON text and decodes it into a record.
+template <class T>
+Status DecodeText(std::string_view text, T& out) {
+  auto parsed = Parse(text);
+  if (!parsed) return std::unexpected(parsed.error());
+  return Decode(*parsed, out);
+}
+
+// A list of records from its text, each record decoded as soon as it is read: a listing as long
+// as the account is never held whole as a document. Text that is no JSON fails as such, even
+// where a record before the fault failed to decode.
+template <class T>
+Status DecodeText(std::string_view text, std::vector<T>& out) {
+  std::vector<T> items;
+  Status decoded;
+  auto read = ReadElements(text, [&](Json&& element) {
+    if (!decoded) return;
+    decoded = Decode(element, items.emplace_back());
+  });
+  if (!read) return std::unexpected(read.error());
+  if (!read->IsArray) return Decode(read->Whole, out);
+  if (!decoded) return decoded;
+  out = std::move(items);
+  return {};
+}
 
 }  // namespace util::json

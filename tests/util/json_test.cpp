@@ -51,7 +51,7 @@ TEST(JsonRead, WrongTypesFailTheDecode) {
   EXPECT_FALSE(ReadStringList(Doc(R"({"v":["a",1]})"), "v", list));
 
   auto err = ReadString(Doc(R"({"v":1})"), "v", text);
-  EXPECT_EQ(err.error().text(), "json: cannot unmarshal number into field \"v\" of type string");
+  EXPECT_EQ(err.error().text(), "json: member \"v\": expected text, found an integer");
 }
 
 TEST(JsonRead, RawMembersKeepMissingApartFromNull) {

@@ -42,7 +42,7 @@ util::Status CertificateModel::FromJson(const Json& object) {
 }
 
 util::Status PaginatedCertificateModelList::FromJson(const Json& object) {
-  return Fields(object).Read("items", Items, ReadRecordList<CertificateModel>).Int("total", Total).status();
+  return Fields(object).Record("items", Items).Int("total", Total).status();
 }
 
 util::Status CertificateChainModel::FromJson(const Json& object) {

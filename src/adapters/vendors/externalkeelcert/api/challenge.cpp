@@ -12,16 +12,13 @@ util::Status ChallengeActivationCodesModel::FromJson(const Json& object) {
   return Fields(object)
       .Text("domain", Domain)
       .Read("id", Id, ReadUuid)
-      .Read("meta", Meta, ReadRecord)
+      .Record("meta", Meta)
       .Text("method", Method)
       .status();
 }
 
 util::Status PaginatedChallengeActivationCodesModelList::FromJson(const Json& object) {
-  return Fields(object)
-      .Read("items", Items, ReadRecordList<ChallengeActivationCodesModel>)
-      .Int("total", Total)
-      .status();
+  return Fields(object).Record("items", Items).Int("total", Total).status();
 }
 
 }  // namespace adapters::vendors::externalkeelcert::api

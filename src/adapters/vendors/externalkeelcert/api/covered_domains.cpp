@@ -37,12 +37,8 @@ void CoveredDomains::Begin() {
 
 util::Status CoveredDomains::Take(List& list, Json&& order) {
   if (!list.Status || order.is_null()) return {};
-  if (!order.is_object()) {
-    list.Status = std::unexpected(util::json::TypeMismatch(order, kItems, "object"));
-    return {};
-  }
   CertificateModel model;
-  if (list.Status = model.FromJson(order); !list.Status || !model.Domains) return {};
+  if (list.Status = Decode(order, model); !list.Status || !model.Domains) return {};
   for (std::string& domain : *model.Domains) {
     // An empty name (a null in the answer) names no domain, whatever the panel listed.
     if (!domain.empty() && wanted_.contains(domain) && list.Taken.insert(domain).second) {
@@ -57,10 +53,10 @@ util::Status CoveredDomains::Feed(std::string_view chunk) { return stream_->Feed
 util::Status CoveredDomains::Finish() {
   auto answer = stream_->Finish();
   if (!answer) return std::unexpected(answer.error());
-  if (auto object = ExpectObject(*answer); !object || answer->is_null()) return object;
+  if (auto object = util::json::ExpectObject(*answer, "the answer"); !object || answer->is_null()) return object;
   // The member the object holds, chosen as a list held whole would choose it.
   if (const Json* items = util::json::FindMember(*answer, kItems); items != nullptr && !items->is_null()) {
-    if (!items->is_array()) return std::unexpected(util::json::TypeMismatch(*items, kItems, "array"));
+    if (auto list = util::json::ExpectList(*items); !list) return list;
     List& list = lists_[NameOf(*answer, items)];
     if (!list.Status) return list.Status;
     matched_ = std::move(list.Matched);

@@ -57,7 +57,7 @@ util::Status DecodeMainDomain(const Json& value, DomainInfo& out) {
 // Parked domains are names in the documented example and objects in the schema.
 util::Status DecodeParkedDomains(const Json& value, std::vector<std::string>& out) {
   if (value.is_null()) return {};
-  if (!value.is_array()) return std::unexpected(util::json::TypeMismatch(value, "parked_domains", "array"));
+  if (!value.is_array()) return std::unexpected(util::json::TypeMismatch(value, "parked_domains", "a list"));
   std::vector<std::string> names;
   for (const Json& item : value) {
     if (item.is_object()) {
@@ -67,7 +67,7 @@ util::Status DecodeParkedDomains(const Json& value, std::vector<std::string>& ou
     } else if (item.is_string()) {
       names.push_back(item.get<std::string>());
     } else {
-      return std::unexpected(util::json::TypeMismatch(item, "parked_domains", "string"));
+      return std::unexpected(util::json::TypeMismatch(item, "parked_domains", "text"));
     }
   }
   out = std::move(names);

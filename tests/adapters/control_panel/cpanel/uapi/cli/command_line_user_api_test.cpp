@@ -157,7 +157,7 @@ TEST_F(CommandLineUserAPITest, ToolFailuresAndEnvelopeFailures) {
       {"status 0 with two errors", Uapi(R"({"status":0,"errors":["A","B"]})"), "", 0, "UAPI command failed: [A B]"},
       {"status 0 without errors", Uapi(R"({"status":0})"), "", 0, "UAPI command failed: []"},
       {"warnings object", Uapi(R"({"status":1,"data":[],"warnings":{"w":1}})"), "", 0,
-       "failed to parse UAPI response: json: cannot unmarshal object"},
+       "failed to parse UAPI response: json: member \"warnings\": expected a list of texts, found an object"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,7 +241,8 @@ TEST_F(CommandLineUserAPITest, DecodesPayloads) {
   EXPECT_EQ(jobs->at(0).String(), "30 * * * * c");
   auto host = api_.DomainInfo(never_, "a.example");
   ASSERT_FALSE(host);
-  EXPECT_EQ(host.error().text().rfind("json: cannot unmarshal array", 0), 0u) << host.error().text();
+  EXPECT_EQ(host.error().text().rfind("json: member \"documentroot\": expected text, found an array", 0), 0u)
+      << host.error().text();
 }
 
 TEST_F(CommandLineUserAPITest, Cpapi2FailureWithoutErrorTextIsStillAFailure) {
