@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@ namespace fakes {
 namespace uapi = adapters::control_panel::cpanel::uapi;
 
 // A cPanel transport that answers from scripted results and records what it was asked.
-// `calls` holds the name of every operation in call order.
+// `calls` holds the name of every operation in call order; a call sent through Send is
+// recorded as "Send <Module> <function>" and answered with the payload text scripted under
+// "<Module> <function>".
 class FakeUserAPI : public uapi::UserAPI {
  public:
   struct CsrRequest {
@@ -26,6 +29,8 @@ class FakeUserAPI : public uapi::UserAPI {
 
   // Scripted results.
   bool alive = true;
+  uapi::Transport kind = uapi::Transport::Web;
+  std::map<std::string, util::Result<std::string>> payloads;
   util::Result<std::string> token = std::string("new-api-token");
   util::Result<std::vector<std::string>> domains = std::vector<std::string>{};
   util::Result<uapi::records::CertificateDetails> installed = uapi::records::CertificateDetails{};
@@ -45,6 +50,7 @@ class FakeUserAPI : public uapi::UserAPI {
 
   // What was asked.
   std::vector<std::string> calls;
+  std::vector<uapi::Call> sent;
   std::vector<std::string> tokenCredentials;
   std::vector<CsrRequest> csrRequests;
   std::vector<Installation> installations;
@@ -52,6 +58,16 @@ class FakeUserAPI : public uapi::UserAPI {
   std::vector<uapi::records::CronJob> addedJobs;
   std::vector<uapi::records::CronJob> removedJobs;
 
+  util::Status Send(const util::CancelToken&, const uapi::Call& call, const uapi::PayloadSink& payload) override {
+    const std::string name = call.Module + " " + call.Function;
+    calls.push_back("Send " + name);
+    sent.push_back(call);
+    auto scripted = payloads.find(name);
+    if (scripted == payloads.end()) return util::Fail("fake UserAPI.Send: not scripted: " + name);
+    if (!scripted->second) return std::unexpected(scripted->second.error());
+    return payload ? payload(*scripted->second) : util::Status{};
+  }
+  uapi::Transport Kind() const override { return kind; }
   util::Status AddJob(const util::CancelToken&, const uapi::records::CronJob& cron) override {
     calls.push_back("AddJob");
     addedJobs.push_back(cron);

@@ -56,26 +56,26 @@ Call AddJob(const records::CronJob& cron, Transport transport) {
   return Cron("add_line", std::move(expression));
 }
 
-Call ListJobs() { return Cron("listcron"); }
+Request<std::vector<records::CronJob>> ListJobs() { return {Cron("listcron")}; }
 
 Call RemoveJob(const records::CronJob& cron) { return Cron("remove_line", {"line=" + std::to_string(cron.Line)}); }
 
-Call ListAllDomains() { return Uapi("DomainInfo", "list_domains"); }
+Request<records::DomainDataList> ListAllDomains() { return {Uapi("DomainInfo", "list_domains")}; }
 
-Call DomainsData() { return Uapi("DomainInfo", "domains_data"); }
+Request<records::DomainsInfo> DomainsData() { return {Uapi("DomainInfo", "domains_data")}; }
 
-Call DomainInfo(const std::string& domain) {
-  return Uapi("DomainInfo", "single_domain_data", {Param("domain", domain)});
+Request<records::VirtualHost> DomainInfo(const std::string& domain) {
+  return {Uapi("DomainInfo", "single_domain_data", {Param("domain", domain)})};
 }
 
-Call CurrentlyInstalledOnDomainCertificate(const std::string& domain) {
-  return Uapi("SSL", "installed_host", {Param("domain", domain)});
+Request<records::CertificateDetails> CurrentlyInstalledOnDomainCertificate(const std::string& domain) {
+  return {Uapi("SSL", "installed_host", {Param("domain", domain)})};
 }
 
-Call GenerateCertificateSigningRequest(const std::vector<std::string>& domains, const std::string& keyId,
-                                       const std::string& countryName, const std::string& localityName,
-                                       const std::string& organizationName, const std::string& stateOrProvinceName,
-                                       Transport transport) {
+Request<records::CertificateRequest> GenerateCertificateSigningRequest(
+    const std::vector<std::string>& domains, const std::string& keyId, const std::string& countryName,
+    const std::string& localityName, const std::string& organizationName, const std::string& stateOrProvinceName,
+    Transport transport) {
   std::vector<std::string> params{
       Param("domains", Join(domains, ",")),
       Param("countryName", countryName),
@@ -89,40 +89,45 @@ Call GenerateCertificateSigningRequest(const std::vector<std::string>& domains, 
   } else {
     params.push_back(Param("key_id", keyId));
   }
-  return Uapi("SSL", "generate_csr", std::move(params));
+  return {Uapi("SSL", "generate_csr", std::move(params))};
 }
 
-Call GeneratePrivateKey() { return Uapi("SSL", "generate_key"); }
+Request<records::PrivateKey> GeneratePrivateKey() { return {Uapi("SSL", "generate_key")}; }
 
 // https://api.docs.cpanel.net/openapi/cpanel/operation/Variables-get_user_information/
-Call GetUserInformation() { return Uapi("Variables", "get_user_information"); }
+Request<records::UserInformation> GetUserInformation() { return {Uapi("Variables", "get_user_information")}; }
 
-Call InstallSSLWithStoredKey(const std::string& domain, const std::string& certificate, const std::string& chain) {
-  return Uapi("SSL", "install_ssl", {Param("domain", domain), Param("cert", certificate), Param("cabundle", chain)});
+Request<records::SSLInstallationResult> InstallSSLWithStoredKey(const std::string& domain,
+                                                                const std::string& certificate,
+                                                                const std::string& chain) {
+  return {Uapi("SSL", "install_ssl", {Param("domain", domain), Param("cert", certificate), Param("cabundle", chain)})};
 }
 
-Call InstallSSLOnDomain(const std::string& domain, const std::string& certificate, const std::string& key,
-                        const std::string& chain) {
-  Call call = InstallSSLWithStoredKey(domain, certificate, chain);
+Request<records::SSLInstallationResult> InstallSSLOnDomain(const std::string& domain, const std::string& certificate,
+                                                           const std::string& key, const std::string& chain) {
+  auto call = InstallSSLWithStoredKey(domain, certificate, chain);
   call.Params.push_back(Param("key", key));
   return call;
 }
 
-Call ListSSLPrivateKeys() { return Uapi("SSL", "list_keys"); }
+Request<std::vector<records::PrivateKey>> ListSSLPrivateKeys() { return {Uapi("SSL", "list_keys")}; }
 
 // Flat certificate records (https://api.docs.cpanel.net/openapi/cpanel/operation/list_certs/).
-Call GetSSLCertificates() { return Uapi("SSL", "list_certs"); }
+Request<std::vector<records::Certificate>> GetSSLCertificates() { return {Uapi("SSL", "list_certs")}; }
 
-Call ListInstalledHosts() { return Uapi("SSL", "installed_hosts"); }
+Request<std::vector<records::InstalledHost>> ListInstalledHosts() { return {Uapi("SSL", "installed_hosts")}; }
 
-Call SaveFileContent(const std::string& filename, const std::string& content, const std::string& targetDir) {
-  return Uapi("Fileman", "save_file_content",
-              {Param("dir", targetDir), Param("file", filename), Param("content", content)});
+Request<records::ModifiedFileInfo> SaveFileContent(const std::string& filename, const std::string& content,
+                                                   const std::string& targetDir) {
+  return {Uapi("Fileman", "save_file_content",
+               {Param("dir", targetDir), Param("file", filename), Param("content", content)})};
 }
 
 Call RevokeApiToken() { return Uapi("Tokens", "revoke", {Param("name", kTokenName)}); }
 
-Call CreateApiToken() { return Uapi("Tokens", "create_full_access", {Param("name", kTokenName)}); }
+Request<records::TokenCreateFullAccessResult> CreateApiToken() {
+  return {Uapi("Tokens", "create_full_access", {Param("name", kTokenName)})};
+}
 
 util::Status PrepareTargetDir(const std::string& targetDir) { return util::GlobalFs().MkdirAll(targetDir, 0755); }
 

@@ -7,22 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "adapters/control_panel/cpanel/uapi/call.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/cron_job.hpp"
-#include "adapters/control_panel/cpanel/uapi/user_api.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/domain_data.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/file_info.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/token.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/user_information.hpp"
 #include "util/err.hpp"
 
 namespace adapters::control_panel::cpanel::uapi {
-
-// Both transports send every value form-encoded; they lay out the arguments of a few calls
-// differently.
-enum class Transport { CommandLine, Web };
-
-struct Call {
-  UAPIVersion Version = kUAPI;
-  std::string Module{};
-  std::string Function{};
-  std::vector<std::string> Params{};
-};
 
 // The name of the API token the agent creates.
 inline constexpr std::string_view kTokenName = "keelcert-agent";
@@ -38,33 +32,39 @@ bool RepliesWithSecret(std::string_view module, std::string_view function);
 // names it as "Module function".
 void LogWarnings(std::string_view call, const std::vector<std::string>& warnings);
 
+// Every call the agent makes. A call with a payload is a Request of the record it decodes
+// into: `Fetch(api, ctx, calls::X(...))` sends it over any transport and decodes the reply, so
+// adding a call takes its function here and its record's decoder, nothing more.
 namespace calls {
 
 Call AddJob(const records::CronJob& cron, Transport transport);
-Call ListJobs();
+Request<std::vector<records::CronJob>> ListJobs();
 Call RemoveJob(const records::CronJob& cron);
-Call ListAllDomains();
+Request<records::DomainDataList> ListAllDomains();
 // The domains with their document roots.
-Call DomainsData();
-Call DomainInfo(const std::string& domain);
-Call CurrentlyInstalledOnDomainCertificate(const std::string& domain);
-Call GenerateCertificateSigningRequest(const std::vector<std::string>& domains, const std::string& keyId,
-                                       const std::string& countryName, const std::string& localityName,
-                                       const std::string& organizationName, const std::string& stateOrProvinceName,
-                                       Transport transport);
-Call GeneratePrivateKey();
-Call GetUserInformation();
-Call InstallSSLOnDomain(const std::string& domain, const std::string& certificate, const std::string& key,
-                        const std::string& chain);
+Request<records::DomainsInfo> DomainsData();
+Request<records::VirtualHost> DomainInfo(const std::string& domain);
+Request<records::CertificateDetails> CurrentlyInstalledOnDomainCertificate(const std::string& domain);
+Request<records::CertificateRequest> GenerateCertificateSigningRequest(
+    const std::vector<std::string>& domains, const std::string& keyId, const std::string& countryName,
+    const std::string& localityName, const std::string& organizationName, const std::string& stateOrProvinceName,
+    Transport transport);
+Request<records::PrivateKey> GeneratePrivateKey();
+Request<records::UserInformation> GetUserInformation();
+Request<records::SSLInstallationResult> InstallSSLOnDomain(const std::string& domain, const std::string& certificate,
+                                                           const std::string& key, const std::string& chain);
 // The same without a key: cPanel takes its stored key that matches the certificate.
-Call InstallSSLWithStoredKey(const std::string& domain, const std::string& certificate, const std::string& chain);
-Call ListSSLPrivateKeys();
-Call GetSSLCertificates();
+Request<records::SSLInstallationResult> InstallSSLWithStoredKey(const std::string& domain,
+                                                                const std::string& certificate,
+                                                                const std::string& chain);
+Request<std::vector<records::PrivateKey>> ListSSLPrivateKeys();
+Request<std::vector<records::Certificate>> GetSSLCertificates();
 // Every website of the account that serves a certificate, with that certificate.
-Call ListInstalledHosts();
-Call SaveFileContent(const std::string& filename, const std::string& content, const std::string& targetDir);
+Request<std::vector<records::InstalledHost>> ListInstalledHosts();
+Request<records::ModifiedFileInfo> SaveFileContent(const std::string& filename, const std::string& content,
+                                                   const std::string& targetDir);
 Call RevokeApiToken();
-Call CreateApiToken();
+Request<records::TokenCreateFullAccessResult> CreateApiToken();
 
 // cPanel runs on this host and writes into the directory, which must exist first.
 util::Status PrepareTargetDir(const std::string& targetDir);

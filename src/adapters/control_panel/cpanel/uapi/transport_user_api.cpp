@@ -8,33 +8,33 @@ util::Status TransportUserAPI::AddJob(const util::CancelToken& ctx, const record
 
 util::Result<records::CertificateDetails> TransportUserAPI::CurrentlyInstalledOnDomainCertificate(
     const util::CancelToken& ctx, const std::string& domain) {
-  return Fetch<records::CertificateDetails>(ctx, calls::CurrentlyInstalledOnDomainCertificate(domain));
+  return Fetch(*this, ctx, calls::CurrentlyInstalledOnDomainCertificate(domain));
 }
 
 util::Result<records::VirtualHost> TransportUserAPI::DomainInfo(const util::CancelToken& ctx,
                                                                 const std::string& domain) {
-  return Fetch<records::VirtualHost>(ctx, calls::DomainInfo(domain));
+  return Fetch(*this, ctx, calls::DomainInfo(domain));
 }
 
 util::Result<records::DomainsInfo> TransportUserAPI::DomainsData(const util::CancelToken& ctx) {
-  return Fetch<records::DomainsInfo>(ctx, calls::DomainsData());
+  return Fetch(*this, ctx, calls::DomainsData());
 }
 
 util::Result<records::CertificateRequest> TransportUserAPI::GenerateCertificateSigningRequest(
     const util::CancelToken& ctx, const std::vector<std::string>& domains, const std::string& keyId,
     const std::string& countryName, const std::string& localityName, const std::string& organizationName,
     const std::string& stateOrProvinceName) {
-  return Fetch<records::CertificateRequest>(
-      ctx, calls::GenerateCertificateSigningRequest(domains, keyId, countryName, localityName, organizationName,
-                                                    stateOrProvinceName, Kind()));
+  return Fetch(*this, ctx,
+               calls::GenerateCertificateSigningRequest(domains, keyId, countryName, localityName, organizationName,
+                                                        stateOrProvinceName, Kind()));
 }
 
 util::Result<records::PrivateKey> TransportUserAPI::GeneratePrivateKey(const util::CancelToken& ctx) {
-  return Fetch<records::PrivateKey>(ctx, calls::GeneratePrivateKey());
+  return Fetch(*this, ctx, calls::GeneratePrivateKey());
 }
 
 util::Result<records::UserInformation> TransportUserAPI::GetUserInformation(const util::CancelToken& ctx) {
-  return Fetch<records::UserInformation>(ctx, calls::GetUserInformation());
+  return Fetch(*this, ctx, calls::GetUserInformation());
 }
 
 util::Result<records::SSLInstallationResult> TransportUserAPI::InstallSSLOnDomain(const util::CancelToken& ctx,
@@ -42,26 +42,25 @@ util::Result<records::SSLInstallationResult> TransportUserAPI::InstallSSLOnDomai
                                                                                   const std::string& certificate,
                                                                                   const std::string& key,
                                                                                   const std::string& chain) {
-  return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLOnDomain(domain, certificate, key, chain));
+  return Fetch(*this, ctx, calls::InstallSSLOnDomain(domain, certificate, key, chain));
 }
 
 util::Result<std::vector<std::string>> TransportUserAPI::ListAllDomains(const util::CancelToken& ctx) {
-  auto list = Fetch<records::DomainDataList>(ctx, calls::ListAllDomains());
+  auto list = Fetch(*this, ctx, calls::ListAllDomains());
   if (!list) return std::unexpected(list.error());
   return list->AllDomains();
 }
 
 util::Result<std::vector<records::InstalledHost>> TransportUserAPI::ListInstalledHosts(const util::CancelToken& ctx) {
-  return Fetch<std::vector<records::InstalledHost>>(ctx, calls::ListInstalledHosts());
+  return Fetch(*this, ctx, calls::ListInstalledHosts());
 }
 
-// A partly decoded list is dropped with the error: the port returns a list or an error.
 util::Result<std::vector<records::CronJob>> TransportUserAPI::ListJobs(const util::CancelToken& ctx) {
-  return Fetch<std::vector<records::CronJob>>(ctx, calls::ListJobs());
+  return Fetch(*this, ctx, calls::ListJobs());
 }
 
 util::Result<std::vector<records::PrivateKey>> TransportUserAPI::ListSSLPrivateKeys(const util::CancelToken& ctx) {
-  return Fetch<std::vector<records::PrivateKey>>(ctx, calls::ListSSLPrivateKeys());
+  return Fetch(*this, ctx, calls::ListSSLPrivateKeys());
 }
 
 util::Status TransportUserAPI::RemoveJob(const util::CancelToken& ctx, const records::CronJob& cron) {
@@ -73,11 +72,11 @@ util::Result<records::ModifiedFileInfo> TransportUserAPI::SaveFileContent(const 
                                                                           const std::string& content,
                                                                           const std::string& targetDir) {
   if (auto prepared = calls::PrepareTargetDir(targetDir); !prepared) return std::unexpected(prepared.error());
-  return Fetch<records::ModifiedFileInfo>(ctx, calls::SaveFileContent(filename, content, targetDir));
+  return Fetch(*this, ctx, calls::SaveFileContent(filename, content, targetDir));
 }
 
 util::Result<std::vector<records::Certificate>> TransportUserAPI::GetSSLCertificates(const util::CancelToken& ctx) {
-  return Fetch<std::vector<records::Certificate>>(ctx, calls::GetSSLCertificates());
+  return Fetch(*this, ctx, calls::GetSSLCertificates());
 }
 
 }  // namespace adapters::control_panel::cpanel::uapi

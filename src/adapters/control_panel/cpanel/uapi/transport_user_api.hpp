@@ -1,23 +1,13 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "adapters/control_panel/cpanel/uapi/calls.hpp"
-#include "adapters/control_panel/cpanel/uapi/records/envelopes.hpp"
+#include "adapters/control_panel/cpanel/uapi/fetch.hpp"
 #include "adapters/control_panel/cpanel/uapi/user_api.hpp"
 
 namespace adapters::control_panel::cpanel::uapi {
-
-// Receives the raw payload of a reply; an empty function means the payload is not wanted.
-using PayloadSink = std::function<util::Status(const std::string& raw)>;
-
-// Decodes a payload into `target`; a missing payload is ErrEmptyData.
-template <class T>
-PayloadSink Into(T& target) {
-  return [&target](const std::string& raw) { return records::DecodePayload(raw, target); };
-}
 
 // The typed calls of the user API, written once over Send: a transport sends one call of the
 // table and judges its envelope, and overrides an operation only where it really differs.
@@ -49,19 +39,6 @@ class TransportUserAPI : public UserAPI {
                                                           const std::string& targetDir) override;
 
   util::Result<std::vector<records::Certificate>> GetSSLCertificates(const util::CancelToken& ctx);
-
- protected:
-  // Sends one call and judges its envelope; a successful reply's payload goes to `payload`.
-  virtual util::Status Send(const util::CancelToken& ctx, const Call& call, const PayloadSink& payload) = 0;
-  // How this transport lays out the arguments of the calls that differ.
-  virtual Transport Kind() const = 0;
-
-  template <class T>
-  util::Result<T> Fetch(const util::CancelToken& ctx, const Call& call) {
-    T payload{};
-    if (auto sent = Send(ctx, call, Into(payload)); !sent) return std::unexpected(sent.error());
-    return payload;
-  }
 };
 
 }  // namespace adapters::control_panel::cpanel::uapi

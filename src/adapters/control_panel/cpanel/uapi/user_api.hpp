@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "adapters/control_panel/cpanel/uapi/call.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/cron_job.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/domain_data.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/file_info.hpp"
@@ -15,16 +16,17 @@
 
 namespace adapters::control_panel::cpanel::uapi {
 
-// Names the cPanel interface of a call; transports refuse every other value.
-using UAPIVersion = int;
-inline constexpr UAPIVersion kCPAPI2 = 2;
-inline constexpr UAPIVersion kUAPI = 3;
-
 // The cPanel user-level calls the agent needs. `ctx` ends a running call where the
 // transport can (the command-line tools are killed); callers pass a token that never fires.
 class UserAPI {
  public:
   virtual ~UserAPI() = default;
+
+  // Sends one call and judges its envelope; a successful reply's payload goes to `payload`.
+  // Every operation below comes down to it; `Fetch` sends any other call the same way.
+  virtual util::Status Send(const util::CancelToken& ctx, const Call& call, const PayloadSink& payload) = 0;
+  // How this transport lays out the arguments of the calls that differ.
+  virtual Transport Kind() const = 0;
 
   virtual util::Status AddJob(const util::CancelToken& ctx, const records::CronJob& cron) = 0;
   // True when the account answers a certificate listing.

@@ -46,7 +46,7 @@ util::Result<std::string> CommandLineUserAPI::CreateApiToken(const util::CancelT
   const Call revoke = calls::RevokeApiToken();
   records::UAPIResponse revoked;
   (void)run(util::CancelToken{}, apiV3Path, revoke.Module, revoke.Function, revoke.Params, &revoked);
-  auto created = Fetch<records::TokenCreateFullAccessResult>(ctx, calls::CreateApiToken());
+  auto created = Fetch(*this, ctx, calls::CreateApiToken());
   if (!created) return std::unexpected(created.error());
   return created->Token;
 }
@@ -58,7 +58,7 @@ util::Result<records::SSLInstallationResult> CommandLineUserAPI::InstallSSLOnDom
                                                                                     const std::string& chain) {
   if (key.empty()) return TransportUserAPI::InstallSSLOnDomain(ctx, domain, certificate, key, chain);
   if (auto stored = StoresKeyOf(ctx, domain, certificate); !stored) return std::unexpected(stored.error());
-  return Fetch<records::SSLInstallationResult>(ctx, calls::InstallSSLWithStoredKey(domain, certificate, chain));
+  return Fetch(*this, ctx, calls::InstallSSLWithStoredKey(domain, certificate, chain));
 }
 
 util::Status CommandLineUserAPI::StoresKeyOf(const util::CancelToken& ctx, const std::string& domain,

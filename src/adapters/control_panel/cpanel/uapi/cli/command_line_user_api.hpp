@@ -18,6 +18,8 @@ class CommandLineUserAPI : public TransportUserAPI {
   explicit CommandLineUserAPI(std::string api_v2_path = "/usr/bin/cpapi2", std::string api_v3_path = "/usr/bin/uapi",
                               std::chrono::milliseconds deadline = util::limits::kToolRun);
 
+  util::Status Send(const util::CancelToken& ctx, const Call& call, const PayloadSink& payload) override;
+  Transport Kind() const override { return Transport::CommandLine; }
   bool Alive() override;
   // Revokes the agent's token first, so every call yields a new token; `existingCredentials`
   // is not used.
@@ -39,10 +41,6 @@ class CommandLineUserAPI : public TransportUserAPI {
   util::Result<records::ModifiedFileInfo> SaveFileContent(const util::CancelToken& ctx, const std::string& filename,
                                                           const std::string& content,
                                                           const std::string& targetDir) override;
-
- protected:
-  util::Status Send(const util::CancelToken& ctx, const Call& call, const PayloadSink& payload) override;
-  Transport Kind() const override { return Transport::CommandLine; }
 
  private:
   // Runs one tool and decodes and judges its output into `result`.

@@ -14,7 +14,7 @@ bool UserWebAPI::Alive() {
 
 util::Result<std::string> UserWebAPI::CreateApiToken(const util::CancelToken& ctx,
                                                      const std::string& existingCredentials) {
-  auto created = Fetch<records::TokenCreateFullAccessResult>(ctx, calls::CreateApiToken());
+  auto created = Fetch(*this, ctx, calls::CreateApiToken());
   if (created) return created->Token;
   if (created.error().text().find("already exists") != std::string::npos) return existingCredentials;
   return std::unexpected(created.error());

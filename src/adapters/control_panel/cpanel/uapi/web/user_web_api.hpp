@@ -25,6 +25,9 @@ class UserWebAPI : public TransportUserAPI {
   // `username` absent: the user could not be looked up, and every call fails saying so.
   UserWebAPI(const std::string& credentials, std::optional<std::string> username, std::string address);
 
+  // One call of the table, sent as GET.
+  util::Status Send(const util::CancelToken& ctx, const Call& call, const PayloadSink& payload) override;
+  Transport Kind() const override { return Transport::Web; }
   bool Alive() override;
   // When the agent's token exists already, `existingCredentials` is taken to be it.
   util::Result<std::string> CreateApiToken(const util::CancelToken& ctx,
@@ -49,11 +52,6 @@ class UserWebAPI : public TransportUserAPI {
                              bool secret_reply = false);
   util::Status uapiGetRequest(const std::string& url, const PayloadSink& result, bool secret_reply = false);
   util::Status cpapi2GetRequest(const std::string& url, const PayloadSink& result, bool secret_reply = false);
-
- protected:
-  // One call of the table, sent as GET.
-  util::Status Send(const util::CancelToken& ctx, const Call& call, const PayloadSink& payload) override;
-  Transport Kind() const override { return Transport::Web; }
 
  private:
   // Sends one request and decodes the reply into `envelope`.

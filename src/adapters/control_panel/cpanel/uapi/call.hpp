@@ -1,0 +1,39 @@
+#pragma once
+
+// One call of the user API as cPanel receives it, and what a transport hands back: the
+// shared vocabulary of `calls`, the transports and their callers.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "util/err.hpp"
+
+namespace adapters::control_panel::cpanel::uapi {
+
+// Names the cPanel interface of a call; transports refuse every other value.
+using UAPIVersion = int;
+inline constexpr UAPIVersion kCPAPI2 = 2;
+inline constexpr UAPIVersion kUAPI = 3;
+
+// Both transports send every value form-encoded; they lay out the arguments of a few calls
+// differently.
+enum class Transport { CommandLine, Web };
+
+// Interface version, module, function and name=value arguments in sending order.
+struct Call {
+  UAPIVersion Version = kUAPI;
+  std::string Module{};
+  std::string Function{};
+  std::vector<std::string> Params{};
+};
+
+// A call whose reply's payload decodes into `Reply`, through the `Decode(const Json&, Reply&)`
+// declared beside it.
+template <class Reply>
+struct Request : Call {};
+
+// Receives the raw payload of a reply; an empty function means the payload is not wanted.
+using PayloadSink = std::function<util::Status(const std::string& raw)>;
+
+}  // namespace adapters::control_panel::cpanel::uapi
