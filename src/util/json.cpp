@@ -90,18 +90,11 @@ class BracketDepth : private Cursor {
   explicit BracketDepth(std::string_view text) : Cursor(text) {}
 
   int Deepest() {
-    int depth = 0;
     int deepest = 0;
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c == '"') {
-        SkipString();
-        continue;
-      }
-      if (c == '{' || c == '[') deepest = std::max(deepest, ++depth);
-      if ((c == '}' || c == ']') && depth > 0) --depth;
-      ++pos_;
-    }
+    WalkBrackets([&deepest](int depth) {
+      deepest = std::max(deepest, depth);
+      return true;
+    });
     return deepest;
   }
 };

@@ -83,6 +83,13 @@ class Cursor {
       while (pos_ < text_.size() && std::string_view(",}] \t\r\n").find(text_[pos_]) == std::string_view::npos) ++pos_;
       return;
     }
+    WalkBrackets([](int depth) { return depth > 0; });
+  }
+
+  // Over the text, strings skipped whole: `step(depth)` sees the depth of the brackets after
+  // each one that opens or closes, and ends the walk by returning false.
+  template <class Step>
+  void WalkBrackets(const Step& step) {
     int depth = 0;
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
@@ -91,8 +98,11 @@ class Cursor {
         continue;
       }
       ++pos_;
-      if (c == '{' || c == '[') ++depth;
-      if ((c == '}' || c == ']') && --depth == 0) return;
+      if (c == '{' || c == '[') {
+        if (!step(++depth)) return;
+      } else if ((c == '}' || c == ']') && depth > 0) {
+        if (!step(--depth)) return;
+      }
     }
   }
 
