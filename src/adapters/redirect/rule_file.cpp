@@ -49,8 +49,8 @@ util::Status Rewrite(const std::string& path, const std::string& content) {
 
 }  // namespace
 
-util::Status AddRuleToFile(const std::string& path, const std::string& rule) {
-  auto target = ResolveTarget(path);
+util::Status AddRuleToFile(const core::models::RuleFile& file, const std::string& rule) {
+  auto target = ResolveTarget(file.path());
   if (!target) return std::unexpected(target.error());
   const util::Fs& fs = util::GlobalFs();
   auto content = ReadRuleFile(*target);
@@ -62,16 +62,16 @@ util::Status AddRuleToFile(const std::string& path, const std::string& rule) {
   return Rewrite(*target, rule + *content);
 }
 
-util::Result<bool> RuleInFile(const std::string& path, const std::string& rule) {
-  auto target = ResolveTarget(path);
+util::Result<bool> RuleInFile(const core::models::RuleFile& file, const std::string& rule) {
+  auto target = ResolveTarget(file.path());
   if (!target) return std::unexpected(target.error());
   auto content = ReadRuleFile(*target);
   if (!content) return std::unexpected(content.error());
   return FindRuleBlock(*content, rule).has_value();
 }
 
-util::Status RemoveRuleFromFile(const std::string& path, const std::string& rule) {
-  auto target = ResolveTarget(path);
+util::Status RemoveRuleFromFile(const core::models::RuleFile& file, const std::string& rule) {
+  auto target = ResolveTarget(file.path());
   if (!target) return std::unexpected(target.error());
   const util::Fs& fs = util::GlobalFs();
   auto content = ReadRuleFile(*target);

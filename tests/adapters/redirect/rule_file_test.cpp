@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -27,6 +28,13 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
+// The rule file at `path`, its directory taken as the document root.
+core::models::RuleFile At(const std::string& path) {
+  const std::filesystem::path file(path);
+  auto root = core::models::DocumentRoot::Check(file.parent_path().string());
+  return core::models::RuleFile::Check(root.value(), file.filename().string()).value();
+}
+
 bool IsLink(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -45,13 +53,13 @@ TEST(RuleFile, MissingFileIsCreatedWithExactlyTheBlockOnce) {
   TempDir root;
   const std::string file = root / ".htaccess";
   const mode_t previous = ::umask(022);
-  ASSERT_TRUE(AddRuleToFile(file, kRule));
+  ASSERT_TRUE(AddRuleToFile(At(file), kRule));
   ::umask(previous);
   EXPECT_EQ(ReadFile(file), kRule);
   EXPECT_EQ(Mode(file), 0644u);
   struct stat before {};
   ::stat(file.c_str(), &before);
-  ASSERT_TRUE(AddRuleToFile(file, kRule));
+  ASSERT_TRUE(AddRuleToFile(At(file), kRule));
   struct stat after {};
   ::stat(file.c_str(), &after);
   EXPECT_EQ(before.st_ino, after.st_ino) << "a second enable must not rewrite the file";
@@ -64,7 +72,7 @@ TEST(RuleFile, BlockGoesOnTopOfExistingRulesWhichStayByteForByte) {
   const std::string existing = "Options -Indexes\r\nDirectoryIndex index.php\n\xEF\xBB\xBFtail";
   WriteFile(file, existing);
   ::chmod(file.c_str(), 0640);
-  ASSERT_TRUE(AddRuleToFile(file, kRule));
+  ASSERT_TRUE(AddRuleToFile(At(file), kRule));
   EXPECT_EQ(ReadFile(file), kRule + existing);
   EXPECT_EQ(Mode(file), 0640u);
 }
@@ -73,11 +81,11 @@ TEST(RuleFile, DisableRemovesEveryCopyAndLeavesMissingFilesMissing) {
   TempDir root;
   const std::string file = root / ".htaccess";
   WriteFile(file, kRule + "keep\n" + kRule);
-  ASSERT_TRUE(RemoveRuleFromFile(file, kRule));
+  ASSERT_TRUE(RemoveRuleFromFile(At(file), kRule));
   EXPECT_EQ(ReadFile(file), "keep\n");
 
-  ASSERT_TRUE(RemoveRuleFromFile(root / "absent/.htaccess", kRule));
-  ASSERT_TRUE(RemoveRuleFromFile(root / ".missing", kRule));
+  ASSERT_TRUE(RemoveRuleFromFile(At(root / "absent/.htaccess"), kRule));
+  ASSERT_TRUE(RemoveRuleFromFile(At(root / ".missing"), kRule));
   EXPECT_EQ(Mode(root / ".missing"), 0u);
 }
 
@@ -85,8 +93,8 @@ TEST(RuleFile, UnreadableExistingFileIsNotWritten) {
   TempDir root;
   const std::string dir_in_the_way = root / ".htaccess";
   ASSERT_EQ(::mkdir(dir_in_the_way.c_str(), 0755), 0);
-  EXPECT_FALSE(AddRuleToFile(dir_in_the_way, kRule));
-  EXPECT_FALSE(RemoveRuleFromFile(dir_in_the_way, kRule));
+  EXPECT_FALSE(AddRuleToFile(At(dir_in_the_way), kRule));
+  EXPECT_FALSE(RemoveRuleFromFile(At(dir_in_the_way), kRule));
 }
 
 // A named pipe would block a plain open for ever, and with it the run and its lock; a huge
@@ -95,23 +103,23 @@ TEST(RuleFile, OnlyASmallRegularFileIsRead) {
   TempDir root;
   const std::string pipe = root / ".htaccess";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-  const auto from_pipe = AddRuleToFile(pipe, kRule);
+  const auto from_pipe = AddRuleToFile(At(pipe), kRule);
   ASSERT_FALSE(from_pipe);
   EXPECT_EQ(from_pipe.error().text(), pipe + " is not a regular file");
-  EXPECT_FALSE(RuleInFile(pipe, kRule));
-  EXPECT_FALSE(RemoveRuleFromFile(pipe, kRule));
+  EXPECT_FALSE(RuleInFile(At(pipe), kRule));
+  EXPECT_FALSE(RemoveRuleFromFile(At(pipe), kRule));
 
   TempDir other;
   const std::string huge = other / ".htaccess";
   const std::string content((4 << 20) + 1, '#');
   WriteFile(huge, content);
-  const auto too_large = AddRuleToFile(huge, kRule);
+  const auto too_large = AddRuleToFile(At(huge), kRule);
   ASSERT_FALSE(too_large);
   EXPECT_EQ(too_large.error().text(), huge + " is larger than 4194304 bytes");
   EXPECT_EQ(ReadFile(huge).size(), content.size());
 
   WriteFile(huge, content.substr(1));
-  EXPECT_TRUE(AddRuleToFile(huge, kRule)) << "4 MiB is still a rule file";
+  EXPECT_TRUE(AddRuleToFile(At(huge), kRule)) << "4 MiB is still a rule file";
 }
 
 // An account layout: the document root, a file of the account beside it, and a link in place
@@ -134,12 +142,12 @@ struct LinkedRules {
 
 TEST(RuleFile, LinksLeavingTheDocumentRootOrDanglingAreNotWrittenThrough) {
   const std::pair<const char*, std::function<util::Status(const std::string&)>> operations[] = {
-      {"enable", [](const std::string& f) { return AddRuleToFile(f, kRule); }},
-      {"disable", [](const std::string& f) { return RemoveRuleFromFile(f, kRule); }},
+      {"enable", [](const std::string& f) { return AddRuleToFile(At(f), kRule); }},
+      {"disable", [](const std::string& f) { return RemoveRuleFromFile(At(f), kRule); }},
       // The check refuses the same links, so a rule behind one never counts as in place.
       {"check",
        [](const std::string& f) -> util::Status {
-         auto found = RuleInFile(f, kRule);
+         auto found = RuleInFile(At(f), kRule);
          if (!found) return std::unexpected(found.error());
          return {};
        }},
@@ -170,10 +178,10 @@ TEST(RuleFile, LinksLeavingTheDocumentRootOrDanglingAreNotWrittenThrough) {
 
 TEST(RuleFile, LinkToAFileInsideTheDocumentRootIsWrittenThrough) {
   LinkedRules account("conf/rules");
-  ASSERT_TRUE(AddRuleToFile(account.file, kRule));
+  ASSERT_TRUE(AddRuleToFile(At(account.file), kRule));
   EXPECT_TRUE(IsLink(account.file));
   EXPECT_EQ(ReadFile(account.root + "/conf/rules"), kRule + "Options -Indexes\n");
-  ASSERT_TRUE(RemoveRuleFromFile(account.file, kRule));
+  ASSERT_TRUE(RemoveRuleFromFile(At(account.file), kRule));
   EXPECT_TRUE(IsLink(account.file));
   EXPECT_EQ(ReadFile(account.root + "/conf/rules"), "Options -Indexes\n");
 }
@@ -203,7 +211,7 @@ TEST(RuleFile, RewriteKeepsModeOwnerAndGroupSoTheWebServerCanStillReadIt) {
     ASSERT_EQ(::chown(file.c_str(), owner, *group), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     for (const bool enable : {true, false}) {
-      ASSERT_TRUE(enable ? AddRuleToFile(file, kRule) : RemoveRuleFromFile(file, kRule));
+      ASSERT_TRUE(enable ? AddRuleToFile(At(file), kRule) : RemoveRuleFromFile(At(file), kRule));
       struct stat st {};
       ASSERT_EQ(::stat(file.c_str(), &st), 0);
       EXPECT_EQ(st.st_gid, *group);
@@ -232,13 +240,13 @@ TEST(RuleFile, BlockIsRecognisedWhateverTheLineEndings) {
     WriteFile(file, c.before + c.block + c.after);
     struct stat before {};
     ::stat(file.c_str(), &before);
-    ASSERT_TRUE(AddRuleToFile(file, kRule));
+    ASSERT_TRUE(AddRuleToFile(At(file), kRule));
     struct stat after {};
     ::stat(file.c_str(), &after);
     EXPECT_EQ(before.st_ino, after.st_ino) << "the block is there; nothing may be written";
     EXPECT_EQ(ReadFile(file), c.before + c.block + c.after);
 
-    ASSERT_TRUE(RemoveRuleFromFile(file, kRule));
+    ASSERT_TRUE(RemoveRuleFromFile(At(file), kRule));
     EXPECT_EQ(ReadFile(file), c.before + c.after);
   }
 }
@@ -247,7 +255,7 @@ TEST(RuleFile, DisableRemovesCopiesInEitherLineEnding) {
   TempDir root;
   const std::string file = root / ".htaccess";
   WriteFile(file, WithCrLf(kRule) + "keep\r\n" + kRule + "\xEF\xBB\xBF\r" + WithCrLf(kRule));
-  ASSERT_TRUE(RemoveRuleFromFile(file, kRule));
+  ASSERT_TRUE(RemoveRuleFromFile(At(file), kRule));
   EXPECT_EQ(ReadFile(file), "keep\r\n\xEF\xBB\xBF\r");
 }
 

@@ -7,6 +7,7 @@
 
 #include "adapters/control_panel/cpanel/listings.hpp"
 #include "adapters/control_panel/cpanel/uapi/user_api.hpp"
+#include "core/models/site_paths.hpp"
 #include "core/ports/control_panel.hpp"
 #include "core/ports/cron_manager.hpp"
 #include "core/ports/redirect_rule_generator.hpp"
@@ -77,13 +78,15 @@ class CPanel : public core::ports::ControlPanel {
   util::Status selectCronManager();
   util::Result<uapi::UserAPI*> Transport() const;
   util::Result<core::ports::CronManager*> ActiveCronManager() const;
+  // The domain's document root, from its own answer or else the domain listing.
+  util::Result<core::models::DocumentRoot> CheckedDocumentRoot(const std::string& domain);
   // Where a redirect rule file of the domain lives.
-  util::Result<std::string> RedirectTarget(const std::string& domain);
+  util::Result<core::models::RuleFile> RedirectTarget(const std::string& domain);
   util::Status setupHTTPValidation(const std::string& domain, const std::string& location, const std::string& content);
   // The certificate cPanel serves for the domain: from the installed-hosts listing where it
   // gives the per-domain answer, else from the per-domain call.
   util::Result<uapi::records::Certificate> InstalledCertificate(uapi::UserAPI& api, const std::string& domain);
-  util::Result<std::string> ListedDocumentRoot(uapi::UserAPI& api, const std::string& domain);
+  util::Result<core::models::DocumentRoot> ListedDocumentRoot(uapi::UserAPI& api, const std::string& domain);
 
   // Account-wide listings, each fetched at most once per transport. The installed hosts are
   // dropped whenever a certificate is installed: a parked domain or alias shares its

@@ -216,88 +216,27 @@ TEST_F(ConnectedPanel, InstallJudgesTheCertificateItself) {
   }
 }
 
-TEST_F(ConnectedPanel, ValidationFileGoesStrictlyBelowTheDocumentRoot) {
-  struct Case {
-    std::string root;
-    std::string location;
-    std::string dir;   // empty: refused
-    std::string file;  // or the error text when refused
-  };
-  const std::string well_known = "/home/user/public_html/.well-known/pki-validation";
-  const Case cases[] = {
-      {"/home/user/public_html", "/.well-known/pki-validation/abc.txt", well_known, "abc.txt"},
-      {"/home/user/public_html", ".well-known/pki-validation/abc.txt", well_known, "abc.txt"},
-      {"/home/user/public_html/", "//.well-known/./pki-validation//abc.txt", well_known, "abc.txt"},
-      {"/home/user/public_html", ".well-known/x/../abc.txt", "/home/user/public_html/.well-known", "abc.txt"},
-      {"/", ".well-known/abc", "/.well-known", "abc"},
-      {"/home/user/public_html", ".well-known/pki-validation/ABC.TXT", well_known, "ABC.TXT"},
-      // Nothing the web server runs or obeys: only inert names below /.well-known/.
-      {"/home/user/public_html", "a/../abc.txt", "",
-       "validation file location \"a/../abc.txt\" is not below /.well-known/"},
-      {"/home/user/public_html", "index.php", "", "validation file location \"index.php\" is not below /.well-known/"},
-      {"/home/user/public_html", ".htaccess", "", "validation file location \".htaccess\" is not below /.well-known/"},
-      {"/home/user/public_html", ".user.ini", "", "validation file location \".user.ini\" is not below /.well-known/"},
-      {"/home/user/public_html", "cgi-bin/run.cgi", "",
-       "validation file location \"cgi-bin/run.cgi\" is not below /.well-known/"},
-      {"/home/user/public_html", ".well-known/pki-validation/x.php", "",
-       "validation file location \".well-known/pki-validation/x.php\" names a file of a kind the web server may run "
-       "or obey; only .txt or no extension is written"},
-      {"/home/user/public_html", ".well-known/pki-validation/x.txt.php", "",
-       "validation file location \".well-known/pki-validation/x.txt.php\" names a file of a kind the web server may "
-       "run or obey; only .txt or no extension is written"},
-      {"/home/user/public_html", ".well-known/pki-validation/.htaccess", "",
-       "validation file location \".well-known/pki-validation/.htaccess\" has a name that is not plain: "
-       "\".htaccess\""},
-      {"/home/user/public_html", ".well-known/.hidden/x.txt", "",
-       "validation file location \".well-known/.hidden/x.txt\" has a name that is not plain: \".hidden\""},
-      {"/home/user/public_html", "", "", "validation file location is empty"},
-      {"/home/user/public_html", "/", "", "validation file location is empty"},
-      {"/home/user/public_html", "../../../etc/passwd", "",
-       "validation file location \"../../../etc/passwd\" does not name a file below the document root "
-       "\"/home/user/public_html\""},
-      {"/home/user/public_html", "/a/../../public_html2/x", "",
-       "validation file location \"/a/../../public_html2/x\" does not name a file below the document root "
-       "\"/home/user/public_html\""},
-      {"/home/user/public_html", "sub/..", "",
-       "validation file location \"sub/..\" does not name a file below the document root "
-       "\"/home/user/public_html\""},
-      {"/", "./", "", "validation file location \"./\" does not name a file below the document root \"/\""},
-      {"", "abc.txt", "", "validation file location \"abc.txt\" does not name a file below the document root \"\""},
-      // The name is kept as it is; only its decoded reading is checked as well.
-      {"/home/user/public_html", "/.well-known/pki-validation/a%41+b.txt", "",
-       "validation file location \"/.well-known/pki-validation/a%41+b.txt\" has a name that is not plain: "
-       "\"a%41+b.txt\""},
-      {"/home/user/public_html", "x/%2e%2e/%2E%2E/y", "",
-       "validation file location \"x/%2e%2e/%2E%2E/y\" does not name a file below the document root "
-       "\"/home/user/public_html\""},
-      {"/home/user/public_html", "/.well-known/pki-validation/", "",
-       "validation file location \"/.well-known/pki-validation/\" names a directory, not a file"},
-      {"/home/user/public_html", "a/.", "", "validation file location \"a/.\" names a directory, not a file"},
-      {"/home/user/public_html", "a/b/..", "", "validation file location \"a/b/..\" names a directory, not a file"},
-      {"/home/user/public_html", "a%2Fb%2F", "", "validation file location \"a%2Fb%2F\" names a directory, not a file"},
-      {"/home/user/public_html", std::string("abc\0.txt", 8), "",
-       "validation file location \"abc\\x00.txt\" holds a NUL byte"},
-      {"/home/user/public_html", "abc%00.txt", "", "validation file location \"abc%00.txt\" holds a NUL byte"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.root + " + " + c.location);
-    api().virtualHost = records::VirtualHost{.DocumentRoot = c.root};
+// Where the file may go is ValidationFile's to say; the panel saves only where it allows.
+TEST_F(ConnectedPanel, ValidationFileGoesOnlyWhereItsCheckAllows) {
+  const auto activate = [this](const std::string& location) {
     api().savedFiles.clear();
-    const auto done = panel.ActivateCertificateForDomain(
+    return panel.ActivateCertificateForDomain(
         "example.com", std::make_shared<core::models::ActivationChallenge>(
-                           core::models::ActivationChallenge{.Method = "HTTP", .Label = c.location, .Code = "tok"}));
-    if (c.dir.empty()) {
-      ASSERT_FALSE(done);
-      EXPECT_EQ(done.error().text(), c.file);
-      EXPECT_THAT(api().savedFiles, IsEmpty());
-    } else {
-      ASSERT_TRUE(done) << done.error().text();
-      ASSERT_EQ(api().savedFiles.size(), 1u);
-      EXPECT_EQ(api().savedFiles[0].targetDir, c.dir);
-      EXPECT_EQ(api().savedFiles[0].filename, c.file);
-      EXPECT_EQ(api().savedFiles[0].content, "tok");
-    }
-  }
+                           core::models::ActivationChallenge{.Method = "HTTP", .Label = location, .Code = "tok"}));
+  };
+  api().virtualHost = records::VirtualHost{.DocumentRoot = "/home/user/public_html/"};
+  ASSERT_TRUE(activate("//.well-known/./pki-validation//abc.txt"));
+  ASSERT_EQ(api().savedFiles.size(), 1u);
+  EXPECT_EQ(api().savedFiles[0].targetDir, "/home/user/public_html/.well-known/pki-validation");
+  EXPECT_EQ(api().savedFiles[0].filename, "abc.txt");
+  EXPECT_EQ(api().savedFiles[0].content, "tok");
+
+  const auto refused = activate("../../../etc/passwd");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(),
+            "validation file location \"../../../etc/passwd\" does not name a file below the document root "
+            "\"/home/user/public_html/\"");
+  EXPECT_THAT(api().savedFiles, IsEmpty());
 }
 
 // cPanel cannot describe a parked domain on its own; the domain listing names its website.

@@ -1,15 +1,15 @@
-#include "adapters/control_panel/cpanel/path.hpp"
+#include "util/path.hpp"
 
 #include <vector>
 
 #include "util/text.hpp"
 
-namespace adapters::control_panel::cpanel {
+namespace util {
 
 std::string CleanPath(std::string_view path) {
   const bool rooted = path.starts_with('/');
   std::vector<std::string> kept;
-  for (std::string& element : util::Split(path, '/')) {
+  for (std::string& element : Split(path, '/')) {
     if (element.empty() || element == ".") continue;
     if (element == "..") {
       if (!kept.empty() && kept.back() != "..") {
@@ -35,4 +35,4 @@ std::string JoinPath(std::string_view base, std::string_view relative) {
   return CleanPath(std::string(base) + "/" + std::string(relative));
 }
 
-}  // namespace adapters::control_panel::cpanel
+}  // namespace util
