@@ -60,6 +60,12 @@ util::Status CheckBelowRoot(const DocumentRoot& root, std::string_view reading, 
 }  // namespace
 
 util::Result<DocumentRoot> DocumentRoot::Check(std::string text) {
+  // A relative root would place files by the working directory, and a NUL byte would cut the
+  // path short at the system call: neither names a website's directory.
+  if (text.find('\0') != std::string::npos) {
+    return util::Fail("document root " + util::Quote(text) + " holds a NUL byte");
+  }
+  if (!text.starts_with('/')) return util::Fail("document root " + util::Quote(text) + " is not an absolute path");
   std::string path = util::CleanPath(text);
   return DocumentRoot(std::move(text), std::move(path));
 }

@@ -16,9 +16,8 @@ namespace core::models {
 // A website's document root as the panel gives it.
 class DocumentRoot {
  public:
-  // Refuses nothing yet: every root a panel gives has always been accepted, and what goes
-  // below one is checked by ValidationFile and RuleFile. The result keeps a later refusal
-  // from touching the callers.
+  // Refuses a root that is not an absolute path or holds a NUL byte; what goes below one is
+  // checked by ValidationFile and RuleFile.
   static util::Result<DocumentRoot> Check(std::string text);
 
   // As the panel gave it; error texts quote it so.

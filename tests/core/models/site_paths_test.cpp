@@ -64,7 +64,6 @@ TEST(SitePaths, ValidationFileGoesStrictlyBelowTheDocumentRoot) {
        "validation file location \"sub/..\" does not name a file below the document root "
        "\"/home/user/public_html\""},
       {"/", "./", "", "validation file location \"./\" does not name a file below the document root \"/\""},
-      {"", "abc.txt", "", "validation file location \"abc.txt\" does not name a file below the document root \"\""},
       // The name is kept as it is; only its decoded reading is checked as well.
       {"/home/user/public_html", "/.well-known/pki-validation/a%41+b.txt", "",
        "validation file location \"/.well-known/pki-validation/a%41+b.txt\" has a name that is not plain: "
@@ -92,6 +91,31 @@ TEST(SitePaths, ValidationFileGoesStrictlyBelowTheDocumentRoot) {
       EXPECT_EQ(file->dir(), c.dir);
       EXPECT_EQ(file->name(), c.file);
       EXPECT_EQ(file->path(), c.dir + "/" + c.file);
+    }
+  }
+}
+
+TEST(SitePaths, DocumentRootIsAnAbsolutePathWithoutNul) {
+  const struct {
+    std::string text;
+    std::string refusal;  // empty: accepted
+  } cases[] = {
+      {"/home/user/public_html/", ""},
+      {"/", ""},
+      {"", "document root \"\" is not an absolute path"},
+      {"public_html", "document root \"public_html\" is not an absolute path"},
+      {"./public_html", "document root \"./public_html\" is not an absolute path"},
+      {std::string("/home/u/a\0b", 11), "document root \"/home/u/a\\x00b\" holds a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto root = DocumentRoot::Check(c.text);
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(root) << root.error().text();
+      EXPECT_EQ(root->text(), c.text);
+    } else {
+      ASSERT_FALSE(root);
+      EXPECT_EQ(root.error().text(), c.refusal);
     }
   }
 }
