@@ -15,8 +15,8 @@
 #include <ctime>
 #include <memory>
 
-#include "adapters/control_panel/cpanel/uapi/cli/certificate_public_key.hpp"
-#include "util/http_session.hpp"
+#include "net/certificate_public_key.hpp"
+#include "net/http_session.hpp"
 #include "util/sha1.hpp"
 
 namespace adapters::doctor {
@@ -84,8 +84,7 @@ std::string ModulusSha1(X509* cert) {
   PEM_write_bio_X509(bio.get(), cert);
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
-  auto public_key =
-      control_panel::cpanel::uapi::cli::CertificatePublicKey(std::string_view(data, static_cast<std::size_t>(size)));
+  auto public_key = net::CertificatePublicKey(std::string_view(data, static_cast<std::size_t>(size)));
   ERR_clear_error();
   return public_key ? util::Sha1Hex(*public_key) : std::string();
 }
@@ -123,7 +122,7 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
   if (!ctx) return std::unexpected(TlsError("cannot set up TLS"));
   // The run's one trust store; without it nothing can verify, which is said as such rather
   // than as an unknown issuer.
-  const bool trusted_roots = util::HttpSession::Current()->TrustFor(ctx.get()) == CURLE_OK;
+  const bool trusted_roots = net::HttpSession::Current()->TrustFor(ctx.get()) == CURLE_OK;
   ERR_clear_error();
   // The leaf is wanted even when it does not verify; the outcome is read afterwards.
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "core/models/ssl_info.hpp"
-#include "util/http_session.hpp"
+#include "net/http_session.hpp"
 #include "util/logger.hpp"
 
 namespace adapters::control_panel::cpanel {
@@ -119,7 +119,7 @@ void TakeSessionTicket(CURL* handle) {
 // A transfer stack of its own closes the connection when the transfer is removed; the shared
 // connection cache would keep it open until the run ends.
 util::Status Handshake(Socket& socket, const std::string& address, std::chrono::milliseconds timeout) {
-  const auto session = util::HttpSession::Current();
+  const auto session = net::HttpSession::Current();
   // Outlives the handle, which may write to it until it is cleaned up.
   char error[CURL_ERROR_SIZE] = {};
   std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());

@@ -1,4 +1,4 @@
-#include "adapters/control_panel/cpanel/uapi/cli/certificate_public_key.hpp"
+#include "net/certificate_public_key.hpp"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -11,7 +11,7 @@
 
 #include "util/text.hpp"
 
-namespace adapters::control_panel::cpanel::uapi::cli {
+namespace net {
 namespace {
 
 template <auto Free>
@@ -65,4 +65,4 @@ util::Result<std::string> CertificatePublicKey(std::string_view pem) {
   return util::ToLower(hex.get());
 }
 
-}  // namespace adapters::control_panel::cpanel::uapi::cli
+}  // namespace net

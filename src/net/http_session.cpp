@@ -1,13 +1,13 @@
-#include "util/http_session.hpp"
+#include "net/http_session.hpp"
 
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
-#include "util/curl_trust.hpp"
-#include "util/lazy_trust_store.hpp"
+#include "net/curl_trust.hpp"
+#include "net/lazy_trust_store.hpp"
 #include "util/limits.hpp"
 
-namespace util {
+namespace net {
 namespace {
 
 // Longer than a run: each name is looked up, on a thread of its own, once per run rather than
@@ -80,7 +80,7 @@ void HttpSession::PrepareSiteGet(CURL* handle, const std::string& url, std::chro
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, limits::kRedirects);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, util::limits::kRedirects);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
@@ -127,4 +127,4 @@ HttpRun::~HttpRun() {
   g_run_session = nullptr;
 }
 
-}  // namespace util
+}  // namespace net

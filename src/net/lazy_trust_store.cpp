@@ -1,4 +1,4 @@
-#include "util/lazy_trust_store.hpp"
+#include "net/lazy_trust_store.hpp"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -10,9 +10,9 @@
 #include <mutex>
 #include <vector>
 
-#include "util/certificate_subject.hpp"
+#include "net/certificate_subject.hpp"
 
-namespace util {
+namespace net {
 namespace {
 
 template <auto Free>
@@ -216,4 +216,4 @@ bool LoadBundleLazily(X509_STORE* store, const std::string& file) {
   return true;
 }
 
-}  // namespace util
+}  // namespace net

@@ -1,4 +1,4 @@
-#include "util/redirect_probe.hpp"
+#include "net/redirect_probe.hpp"
 
 #include <curl/curl.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 #include <string_view>
 
-#include "util/http_session.hpp"
+#include "net/http_session.hpp"
 
-namespace util {
+namespace net {
 namespace {
 
 struct CurlDeleter {
@@ -46,11 +46,11 @@ std::size_t OnBody(char* /*data*/, std::size_t /*size*/, std::size_t /*count*/, 
 
 }  // namespace
 
-Result<bool> NeedRedirect(const std::string& domain, std::chrono::milliseconds limit) {
+util::Result<bool> NeedRedirect(const std::string& domain, std::chrono::milliseconds limit) {
   // Declared first: the handle, on its caches, must go before it.
   const std::shared_ptr<HttpSession> session = HttpSession::Current();
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-  if (!handle) return Fail("failed to create HTTP client");
+  if (!handle) return util::Fail("failed to create HTTP client");
   CURL* curl = handle.get();
   ProbeState state;
   char error_text[CURL_ERROR_SIZE] = {};
@@ -71,11 +71,11 @@ Result<bool> NeedRedirect(const std::string& domain, std::chrono::milliseconds l
     const std::string detail = untrusted               ? session->TrustFailure()
                                : error_text[0] != '\0' ? error_text
                                                        : curl_easy_strerror(code);
-    return Fail("Get \"" + url + "\": " + detail);
+    return util::Fail("Get \"" + url + "\": " + detail);
   }
   char* last_url = nullptr;
   curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &last_url);
   return !(last_url != nullptr && std::string_view(last_url).starts_with("https://"));
 }
 
-}  // namespace util
+}  // namespace net

@@ -1,13 +1,13 @@
-#include "adapters/doctor/fetch_small.hpp"
+#include "net/site_fetch.hpp"
 
 #include <curl/curl.h>
 
 #include <memory>
 
-#include "util/http_session.hpp"
+#include "net/http_session.hpp"
 #include "util/limits.hpp"
 
-namespace adapters::doctor {
+namespace net {
 namespace {
 
 struct CurlDeleter {
@@ -27,7 +27,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 
 util::Result<SmallReply> FetchSmall(const std::string& url, std::chrono::milliseconds limit) {
   // Declared first: the handle, on its caches, must go before it.
-  const std::shared_ptr<util::HttpSession> session = util::HttpSession::Current();
+  const std::shared_ptr<net::HttpSession> session = net::HttpSession::Current();
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
   if (!handle) return util::Fail("failed to create HTTP client");
   CURL* curl = handle.get();
@@ -47,4 +47,4 @@ util::Result<SmallReply> FetchSmall(const std::string& url, std::chrono::millise
   return reply;
 }
 
-}  // namespace adapters::doctor
+}  // namespace net

@@ -5,7 +5,7 @@
 
 #include "util/err.hpp"
 
-namespace adapters::doctor {
+namespace net {
 
 struct SmallReply {
   long Status = 0;
@@ -17,4 +17,4 @@ struct SmallReply {
 // used. The body is cut at a few kilobytes, and `limit` bounds the whole exchange.
 util::Result<SmallReply> FetchSmall(const std::string& url, std::chrono::milliseconds limit);
 
-}  // namespace adapters::doctor
+}  // namespace net
