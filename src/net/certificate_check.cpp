@@ -6,24 +6,19 @@
 #include <openssl/x509v3.h>
 
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "net/handle.hpp"
 
 namespace net {
 namespace {
 
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct X509Free {
-  void operator()(X509* cert) const { X509_free(cert); }
-};
-using CertPtr = std::unique_ptr<X509, X509Free>;
+using CertPtr = Owned<X509, X509_free>;
 
 std::vector<CertPtr> ReadCertificates(std::string_view pem) {
   std::vector<CertPtr> certs;
-  std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  const Owned<BIO, BIO_free> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   if (!bio) return certs;
   while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) certs.emplace_back(cert);
   ERR_clear_error();

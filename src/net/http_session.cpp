@@ -4,6 +4,7 @@
 #include <openssl/x509_vfy.h>
 
 #include "net/curl_trust.hpp"
+#include "net/handle.hpp"
 #include "net/lazy_trust_store.hpp"
 #include "util/limits.hpp"
 
@@ -30,10 +31,6 @@ CURLcode TrustCallback(CURL*, void* ssl_ctx, void* session) {
   return static_cast<HttpSession*>(session)->TrustFor(ssl_ctx);
 }
 
-struct StoreDeleter {
-  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
-};
-
 // The library's global set-up loads the TLS library's tables and configuration: paid by the
 // first session, not by every command. Safe from several threads in the library versions we
 // build on (7.84 and later).
@@ -45,7 +42,7 @@ CURLSH* NewShare() {
 }  // namespace
 
 struct HttpSession::Store {
-  std::unique_ptr<X509_STORE, StoreDeleter> roots;
+  Owned<X509_STORE, X509_STORE_free> roots;
 };
 
 HttpSession::HttpSession() : share_(NewShare()) {

@@ -6,14 +6,11 @@
 #include <memory>
 #include <string_view>
 
+#include "net/handle.hpp"
 #include "net/http_session.hpp"
 
 namespace net {
 namespace {
-
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 
 // Tracks the status of each header block, so that the exchange can stop as soon as the
 // headers of a response that curl will not follow are in; its body is never read.
@@ -49,7 +46,7 @@ std::size_t OnBody(char* /*data*/, std::size_t /*size*/, std::size_t /*count*/, 
 util::Result<bool> NeedRedirect(const std::string& domain, std::chrono::milliseconds limit) {
   // Declared first: the handle, on its caches, must go before it.
   const std::shared_ptr<HttpSession> session = HttpSession::Current();
-  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  const Owned<CURL, curl_easy_cleanup> handle(curl_easy_init());
   if (!handle) return util::Fail("failed to create HTTP client");
   CURL* curl = handle.get();
   ProbeState state;

@@ -4,15 +4,12 @@
 
 #include <memory>
 
+#include "net/handle.hpp"
 #include "net/http_session.hpp"
 #include "util/limits.hpp"
 
 namespace net {
 namespace {
-
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* body = static_cast<std::string*>(user);
@@ -28,7 +25,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 util::Result<SmallReply> FetchSmall(const std::string& url, std::chrono::milliseconds limit) {
   // Declared first: the handle, on its caches, must go before it.
   const std::shared_ptr<net::HttpSession> session = net::HttpSession::Current();
-  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  const Owned<CURL, curl_easy_cleanup> handle(curl_easy_init());
   if (!handle) return util::Fail("failed to create HTTP client");
   CURL* curl = handle.get();
   SmallReply reply;

@@ -13,6 +13,7 @@
 #include "adapters/connector/headers.hpp"
 #include "adapters/connector/request.hpp"
 #include "adapters/connector/url.hpp"
+#include "net/handle.hpp"
 #include "net/http_session.hpp"
 #include "util/base64.hpp"
 #include "util/limits.hpp"
@@ -27,10 +28,7 @@ constexpr long kIdleSeconds = 90;
 constexpr long kMaxIdleConnections = 100;
 constexpr long kUploadBufferBytes = 16 * 1024;
 
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderSlist = std::unique_ptr<curl_slist, SlistDeleter>;
+using HeaderSlist = net::Owned<curl_slist, curl_slist_free_all>;
 
 // One exchange as the transfer callbacks see it.
 struct Exchange {
