@@ -13,6 +13,7 @@
 #include "net/site_fetch.hpp"
 #include "util/executable.hpp"
 #include "util/fs.hpp"
+#include "util/limits.hpp"
 
 namespace adapters::doctor {
 
@@ -53,8 +54,8 @@ core::ports::ValidationProbe MachineProbes::ProbeValidation(const std::string& d
     probe.WriteError = file.error().text();
     return probe;
   }
-  auto reply =
-      net::FetchSmall("http://" + Authority(domain, endpoints_.HttpPort, 80) + file->UrlPath(), endpoints_.Limit);
+  auto reply = net::FetchSitePage("http://" + Authority(domain, endpoints_.HttpPort, 80) + file->UrlPath(),
+                                  endpoints_.Limit, {.BodyBytes = util::limits::kDoctorPageBytes});
   if (!reply) {
     probe.FetchError = reply.error().text();
     return probe;
