@@ -6,14 +6,14 @@
 #include "app/startup.hpp"
 #include "cli/root.hpp"
 #include "core/models/run_log.hpp"
-#include "util/http_session.hpp"
+#include "net/http_session.hpp"
 #include "util/logger.hpp"
 #include "util/terminal.hpp"
 
 int main(int argc, char** argv) {
   app::RunStartup();
   // The command's HTTP clients share connections, TLS sessions and the trust store.
-  const util::HttpRun http_run;
+  const net::HttpRun http_run;
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (auto result = cli::Execute(args, std::cout, std::cerr); !result) {

@@ -1,6 +1,6 @@
 // The judgement of an issued certificate before it is installed. The input is a leaf, a NUL
 // byte and a chain, both PEM text.
-#include "util/certificate_check.hpp"
+#include "net/certificate_check.hpp"
 
 #include <ctime>
 #include <string>
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view leaf = text.substr(0, split);
   const std::string_view chain = split == std::string_view::npos ? std::string_view{} : text.substr(split + 1);
   const std::int64_t now = std::time(nullptr);
-  const auto checked = util::CheckCertificate(leaf, chain, "a.example", now);
+  const auto checked = net::CheckCertificate(leaf, chain, "a.example", now);
   if (checked) fuzz::Require(checked->NotBefore <= now && now < checked->NotAfter, "accepted outside its dates");
   return 0;
 }

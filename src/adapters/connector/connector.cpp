@@ -13,8 +13,9 @@
 #include "adapters/connector/headers.hpp"
 #include "adapters/connector/request.hpp"
 #include "adapters/connector/url.hpp"
+#include "net/handle.hpp"
+#include "net/http_session.hpp"
 #include "util/base64.hpp"
-#include "util/http_session.hpp"
 #include "util/limits.hpp"
 #include "util/text.hpp"
 
@@ -27,10 +28,7 @@ constexpr long kIdleSeconds = 90;
 constexpr long kMaxIdleConnections = 100;
 constexpr long kUploadBufferBytes = 16 * 1024;
 
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderSlist = std::unique_ptr<curl_slist, SlistDeleter>;
+using HeaderSlist = net::Owned<curl_slist, curl_slist_free_all>;
 
 // One exchange as the transfer callbacks see it.
 struct Exchange {
@@ -44,7 +42,7 @@ struct Exchange {
   int block_status = 0;
   std::optional<std::chrono::steady_clock::time_point> handshake_start{};
   // Null when the peer's certificate is not verified.
-  util::HttpSession* trust = nullptr;
+  net::HttpSession* trust = nullptr;
   // Why a callback stopped the transfer.
   std::string refusal{};
   // Where a successful JSON reply goes while it arrives; null when it is held whole.
@@ -236,8 +234,8 @@ struct Connector::Transfer {
   }
 };
 
-Connector::Connector(bool verify_tls, std::shared_ptr<util::HttpSession> session)
-    : session_(session ? std::move(session) : util::HttpSession::Current()),
+Connector::Connector(bool verify_tls, std::shared_ptr<net::HttpSession> session)
+    : session_(session ? std::move(session) : net::HttpSession::Current()),
       verify_tls_(verify_tls),
       transfer_(std::make_unique<Transfer>()) {
   CURL* h = curl_easy_init();
@@ -387,7 +385,7 @@ util::Result<Reply> Connector::Send(const std::string& method, const std::string
   return std::move(exchange.reply);
 }
 
-std::shared_ptr<Connector> NewHTTPConnector(bool verifyTLS, std::shared_ptr<util::HttpSession> session) {
+std::shared_ptr<Connector> NewHTTPConnector(bool verifyTLS, std::shared_ptr<net::HttpSession> session) {
   return std::make_shared<Connector>(verifyTLS, std::move(session));
 }
 

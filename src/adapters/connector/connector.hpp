@@ -9,8 +9,8 @@
 
 #include "adapters/connector/response.hpp"
 #include "core/ports/http.hpp"
+#include "net/http_session.hpp"
 #include "util/err.hpp"
-#include "util/http_session.hpp"
 #include "util/limits.hpp"
 
 namespace adapters::connector {
@@ -32,8 +32,8 @@ struct Limits {
 // names and the trust store are those of its session, shared with the other clients of the run.
 class Connector : public core::ports::Requester {
  public:
-  // Without a session, the current one of util::HttpSession.
-  explicit Connector(bool verify_tls, std::shared_ptr<util::HttpSession> session = nullptr);
+  // Without a session, the current one of net::HttpSession.
+  explicit Connector(bool verify_tls, std::shared_ptr<net::HttpSession> session = nullptr);
   ~Connector() override;
   Connector(const Connector&) = delete;
   Connector& operator=(const Connector&) = delete;
@@ -71,7 +71,7 @@ class Connector : public core::ports::Requester {
   std::string Authorization(const std::string& scheme) const;
 
   // Outlives the transfer handle, which is on its caches.
-  std::shared_ptr<util::HttpSession> session_;
+  std::shared_ptr<net::HttpSession> session_;
   bool verify_tls_;
   std::unique_ptr<Transfer> transfer_;
   std::string base_url_;
@@ -83,6 +83,6 @@ class Connector : public core::ports::Requester {
   bool bypass_proxy_ = false;
 };
 
-std::shared_ptr<Connector> NewHTTPConnector(bool verifyTLS, std::shared_ptr<util::HttpSession> session = nullptr);
+std::shared_ptr<Connector> NewHTTPConnector(bool verifyTLS, std::shared_ptr<net::HttpSession> session = nullptr);
 
 }  // namespace adapters::connector

@@ -4,26 +4,19 @@
 #include <curl/curl.h>
 
 #include <cctype>
-#include <memory>
 
+#include "net/handle.hpp"
 #include "util/text.hpp"
 
 namespace adapters::connector {
 namespace {
 
-struct UrlFree {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using ParsedUrl = std::unique_ptr<CURLU, UrlFree>;
-
-struct PartFree {
-  void operator()(char* part) const { curl_free(part); }
-};
+using ParsedUrl = net::Owned<CURLU, curl_url_cleanup>;
 
 std::optional<std::string> Part(CURLU* url, CURLUPart which, unsigned int flags = 0) {
   char* raw = nullptr;
   if (curl_url_get(url, which, &raw, flags) != CURLUE_OK) return std::nullopt;
-  const std::unique_ptr<char, PartFree> owned(raw);
+  const net::Owned<char, curl_free> owned(raw);
   return std::string(raw);
 }
 

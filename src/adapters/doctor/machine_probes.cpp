@@ -5,14 +5,15 @@
 
 #include "adapters/control_panel/registry.hpp"
 #include "adapters/doctor/credential_facts.hpp"
-#include "adapters/doctor/fetch_small.hpp"
 #include "adapters/doctor/name_facts.hpp"
 #include "adapters/doctor/probe_file.hpp"
 #include "adapters/doctor/served_certificate.hpp"
 #include "adapters/vendors/vendor.hpp"
+#include "net/redirect_probe.hpp"
+#include "net/site_fetch.hpp"
 #include "util/executable.hpp"
 #include "util/fs.hpp"
-#include "util/redirect_probe.hpp"
+#include "util/limits.hpp"
 
 namespace adapters::doctor {
 
@@ -53,7 +54,8 @@ core::ports::ValidationProbe MachineProbes::ProbeValidation(const std::string& d
     probe.WriteError = file.error().text();
     return probe;
   }
-  auto reply = FetchSmall("http://" + Authority(domain, endpoints_.HttpPort, 80) + file->UrlPath(), endpoints_.Limit);
+  auto reply = net::FetchSitePage("http://" + Authority(domain, endpoints_.HttpPort, 80) + file->UrlPath(),
+                                  endpoints_.Limit, {.BodyBytes = util::limits::kDoctorPageBytes});
   if (!reply) {
     probe.FetchError = reply.error().text();
     return probe;
@@ -68,7 +70,7 @@ util::Result<core::ports::ServedCertificate> MachineProbes::FetchServedCertifica
 }
 
 util::Result<bool> MachineProbes::NeedRedirect(const std::string& domain) {
-  return util::NeedRedirect(Authority(domain, endpoints_.HttpPort, 80), endpoints_.Limit);
+  return net::NeedRedirect(Authority(domain, endpoints_.HttpPort, 80), endpoints_.Limit);
 }
 
 std::string MachineProbes::Authority(const std::string& domain, int port, int default_port) const {

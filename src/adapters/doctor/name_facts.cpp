@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <set>
+
+#include "net/handle.hpp"
 
 namespace adapters::doctor {
 namespace {
@@ -26,7 +27,7 @@ std::set<std::string> LocalAddresses() {
   std::set<std::string> local;
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return local;
-  std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owned(list, freeifaddrs);
+  const net::Owned<ifaddrs, freeifaddrs> owned(list);
   for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
     if (entry->ifa_addr == nullptr) continue;
     if (std::string text = AddressText(entry->ifa_addr); !text.empty()) local.insert(std::move(text));
@@ -46,7 +47,7 @@ core::ports::NameFacts ResolveName(const std::string& domain) {
     facts.ResolveError = gai_strerror(code);
     return facts;
   }
-  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, freeaddrinfo);
+  const net::Owned<addrinfo, freeaddrinfo> owned(found);
   for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
     std::string text = AddressText(entry->ai_addr);
     if (!text.empty() && std::ranges::find(facts.Addresses, text) == facts.Addresses.end()) {

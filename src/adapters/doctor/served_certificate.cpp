@@ -15,22 +15,15 @@
 #include <ctime>
 #include <memory>
 
-#include "adapters/control_panel/cpanel/uapi/cli/certificate_public_key.hpp"
-#include "util/http_session.hpp"
+#include "net/certificate_public_key.hpp"
+#include "net/handle.hpp"
+#include "net/http_session.hpp"
 #include "util/sha1.hpp"
 
 namespace adapters::doctor {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <auto Free>
-struct Deleter {
-  template <class T>
-  void operator()(T* p) const {
-    Free(p);
-  }
-};
 
 struct Socket {
   int fd = -1;
@@ -66,7 +59,7 @@ bool ConnectBefore(Socket& sock, const addrinfo& address, Clock::time_point dead
 }
 
 std::string NameText(const X509_NAME* name) {
-  std::unique_ptr<BIO, Deleter<BIO_free>> bio(BIO_new(BIO_s_mem()));
+  const net::Owned<BIO, BIO_free> bio(BIO_new(BIO_s_mem()));
   X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253);
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
@@ -80,12 +73,11 @@ util::Instant NotAfter(const X509* cert) {
 }
 
 std::string ModulusSha1(X509* cert) {
-  std::unique_ptr<BIO, Deleter<BIO_free>> bio(BIO_new(BIO_s_mem()));
+  const net::Owned<BIO, BIO_free> bio(BIO_new(BIO_s_mem()));
   PEM_write_bio_X509(bio.get(), cert);
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
-  auto public_key =
-      control_panel::cpanel::uapi::cli::CertificatePublicKey(std::string_view(data, static_cast<std::size_t>(size)));
+  auto public_key = net::CertificatePublicKey(std::string_view(data, static_cast<std::size_t>(size)));
   ERR_clear_error();
   return public_key ? util::Sha1Hex(*public_key) : std::string();
 }
@@ -108,7 +100,7 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
   if (const int code = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found); code != 0) {
     return util::Fail(std::string("cannot resolve: ") + gai_strerror(code));
   }
-  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, freeaddrinfo);
+  const net::Owned<addrinfo, freeaddrinfo> owned(found);
   Socket sock;
   bool connected = false;
   for (const addrinfo* entry = found; entry != nullptr && !connected && MillisLeft(deadline) > 0;
@@ -119,15 +111,15 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
   }
   if (!connected) return util::Fail("cannot connect to port " + std::to_string(port));
 
-  std::unique_ptr<SSL_CTX, Deleter<SSL_CTX_free>> ctx(SSL_CTX_new(TLS_client_method()));
+  const net::Owned<SSL_CTX, SSL_CTX_free> ctx(SSL_CTX_new(TLS_client_method()));
   if (!ctx) return std::unexpected(TlsError("cannot set up TLS"));
   // The run's one trust store; without it nothing can verify, which is said as such rather
   // than as an unknown issuer.
-  const bool trusted_roots = util::HttpSession::Current()->TrustFor(ctx.get()) == CURLE_OK;
+  const bool trusted_roots = net::HttpSession::Current()->TrustFor(ctx.get()) == CURLE_OK;
   ERR_clear_error();
   // The leaf is wanted even when it does not verify; the outcome is read afterwards.
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
-  std::unique_ptr<SSL, Deleter<SSL_free>> ssl(SSL_new(ctx.get()));
+  const net::Owned<SSL, SSL_free> ssl(SSL_new(ctx.get()));
   SSL_set_fd(ssl.get(), sock.fd);
   SSL_set_tlsext_host_name(ssl.get(), host.c_str());
   SSL_set1_host(ssl.get(), host.c_str());
@@ -135,7 +127,7 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
   SSL_set_hostflags(ssl.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   if (SSL_connect(ssl.get()) != 1) return std::unexpected(TlsError("TLS handshake failed"));
 
-  std::unique_ptr<X509, Deleter<X509_free>> leaf(SSL_get1_peer_certificate(ssl.get()));
+  const net::Owned<X509, X509_free> leaf(SSL_get1_peer_certificate(ssl.get()));
   if (!leaf) return util::Fail("the server presented no certificate");
   core::ports::ServedCertificate served{.Subject = NameText(X509_get_subject_name(leaf.get())),
                                         .Issuer = NameText(X509_get_issuer_name(leaf.get())),

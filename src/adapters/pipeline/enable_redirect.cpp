@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "net/redirect_probe.hpp"
 #include "util/logger.hpp"
-#include "util/redirect_probe.hpp"
 
 namespace adapters::pipeline {
 
 RedirectProbe NetworkRedirectProbe() {
-  return [](const std::string& domain) { return util::NeedRedirect(domain); };
+  return [](const std::string& domain) { return net::NeedRedirect(domain); };
 }
 
 EnableHTTPSRedirect::EnableHTTPSRedirect(std::shared_ptr<core::ports::ControlPanel> panel, RedirectProbe probe)

@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "adapters/connector/connector.hpp"
+#include "net/http_session.hpp"
+#include "net/redirect_probe.hpp"
 #include "support/https_server.hpp"
 #include "support/throwaway_tls.hpp"
-#include "util/http_session.hpp"
-#include "util/redirect_probe.hpp"
 
 namespace adapters::connector {
 namespace {
@@ -82,15 +82,15 @@ class AnsweringServer : public HttpsServer {
 // A run makes its session when a client first asks for it (a command that never goes online
 // never sets the HTTP library up), shares it until the run ends, and lets it go with the run.
 TEST(SharedSession, ARunMakesItsSessionOnFirstUseAndSharesItUntilItEnds) {
-  std::weak_ptr<util::HttpSession> kept;
+  std::weak_ptr<net::HttpSession> kept;
   {
-    const util::HttpRun run;
-    kept = util::HttpSession::Current();
+    const net::HttpRun run;
+    kept = net::HttpSession::Current();
     EXPECT_FALSE(kept.expired());
-    EXPECT_EQ(util::HttpSession::Current(), kept.lock());
+    EXPECT_EQ(net::HttpSession::Current(), kept.lock());
   }
   EXPECT_TRUE(kept.expired());
-  EXPECT_NE(util::HttpSession::Current(), util::HttpSession::Current());
+  EXPECT_NE(net::HttpSession::Current(), net::HttpSession::Current());
 }
 
 TEST(SharedSession, ClientsAndProbeOfARunShareOneConnectionAndOneReadOfTheTrustBundle) {
@@ -99,7 +99,7 @@ TEST(SharedSession, ClientsAndProbeOfARunShareOneConnectionAndOneReadOfTheTrustB
   OpenCounter bundle(server.CaFile());
   ASSERT_TRUE(bundle.Watching());
 
-  const util::HttpRun run;
+  const net::HttpRun run;
   auto provider = NewHTTPConnector(true);
   auto another = NewHTTPConnector(true);
   for (auto* client : {provider.get(), another.get()}) client->SetBaseURL(server.BaseUrl());
@@ -110,7 +110,7 @@ TEST(SharedSession, ClientsAndProbeOfARunShareOneConnectionAndOneReadOfTheTrustB
       EXPECT_EQ((*reply)->StatusCode(), 200);
     }
   }
-  auto needed = util::NeedRedirect(site.Domain());
+  auto needed = net::NeedRedirect(site.Domain());
   ASSERT_TRUE(needed) << needed.error().text();
   EXPECT_FALSE(*needed);
 
@@ -124,13 +124,13 @@ TEST(SharedSession, TheSharedTrustStoreStillRefusesAnUnknownRoot) {
   AnsweringServer stranger(/*trust_ca=*/false);
   PlainRedirect site(stranger.BaseUrl() + "/");
 
-  const util::HttpRun run;
+  const net::HttpRun run;
   auto client = NewHTTPConnector(true);
   ASSERT_TRUE(client->NewRequest()->Get(trusted.BaseUrl() + "/"));
   auto refused = client->NewRequest()->Get(stranger.BaseUrl() + "/");
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().text().find("SSL certificate problem"), std::string::npos) << refused.error().text();
-  auto probed = util::NeedRedirect(site.Domain());
+  auto probed = net::NeedRedirect(site.Domain());
   ASSERT_FALSE(probed);
   EXPECT_NE(probed.error().text().find("SSL certificate problem"), std::string::npos) << probed.error().text();
 }
@@ -148,11 +148,11 @@ TEST(SharedSession, TheServersRootAmongManyOthersInTheBundleVerifiesIt) {
   testing_support::WriteFile(dir / "roots.pem", bundle);
   testing_support::ScopedEnv roots("SSL_CERT_FILE", dir / "roots.pem");
 
-  const util::HttpRun run;
+  const net::HttpRun run;
   auto reply = NewHTTPConnector(true)->NewRequest()->Get(server.BaseUrl() + "/");
   ASSERT_TRUE(reply) << reply.error().text();
   EXPECT_EQ((*reply)->StatusCode(), 200);
-  auto needed = util::NeedRedirect(site.Domain());
+  auto needed = net::NeedRedirect(site.Domain());
   ASSERT_TRUE(needed) << needed.error().text();
   EXPECT_FALSE(*needed);
 }
@@ -165,14 +165,14 @@ TEST(SharedSession, AnUnreadableBundleFailsEveryVerifiedExchangeAndSaysWhich) {
   testing_support::WriteFile(bundle, "no certificate here\n");
   testing_support::ScopedEnv roots("SSL_CERT_FILE", bundle);
 
-  const util::HttpRun run;
+  const net::HttpRun run;
   const std::string want = "error setting certificate file: " + bundle;
   for (int i = 0; i < 2; ++i) {
     auto sent = NewHTTPConnector(true)->NewRequest()->Get(server.BaseUrl() + "/");
     ASSERT_FALSE(sent);
     EXPECT_NE(sent.error().text().find(want), std::string::npos) << sent.error().text();
   }
-  auto probed = util::NeedRedirect(site.Domain());
+  auto probed = net::NeedRedirect(site.Domain());
   ASSERT_FALSE(probed);
   EXPECT_NE(probed.error().text().find(want), std::string::npos) << probed.error().text();
   // The panel's TLS is not verified: it needs no trust store.

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "adapters/control_panel/cpanel/uapi/cli/certificate_public_key.hpp"
+#include "net/certificate_public_key.hpp"
 #include "support/https_server.hpp"
 #include "support/tcp_listener.hpp"
 #include "support/temp_dir.hpp"
@@ -176,7 +176,7 @@ class DoctorServedCertificateTest : public ::testing::Test {
 
 TEST_F(DoctorServedCertificateTest, ReadsTheLeafAndWhetherItVerifies) {
   const int port = StartHttps();
-  auto modulus = control_panel::cpanel::uapi::cli::CertificatePublicKey(testing_support::ReadFile(cert_));
+  auto modulus = net::CertificatePublicKey(testing_support::ReadFile(cert_));
   ASSERT_TRUE(modulus) << modulus.error().text();
   MachineProbes probes("", "", {.HttpsPort = port, .Limit = 3s});
 

@@ -4,7 +4,7 @@
 #include "adapters/control_panel/cpanel/listings.hpp"
 #include "adapters/control_panel/cpanel/panel.hpp"
 #include "adapters/control_panel/cpanel/pem.hpp"
-#include "util/certificate_check.hpp"
+#include "net/certificate_check.hpp"
 #include "util/format_value.hpp"
 #include "util/instant.hpp"
 #include "util/logger.hpp"
@@ -116,7 +116,7 @@ util::Result<std::string> CPanel::InstallPemOnDomain(const std::string& domain, 
   // is judged before it can take the place of what the site serves.
   const std::int64_t now = std::time(nullptr);
   const std::string refused = "refusing to install the certificate for " + domain + ": ";
-  auto checked = util::CheckCertificate(parts->outCert, parts->outChain, domain, now);
+  auto checked = net::CheckCertificate(parts->outCert, parts->outChain, domain, now);
   if (!checked) return util::FailWrap(refused, checked.error());
   if (auto api = Transport(); api) {
     if (auto installed = InstalledCertificate(**api, domain);

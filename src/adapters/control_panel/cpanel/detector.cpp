@@ -15,7 +15,8 @@
 #include <utility>
 
 #include "core/models/ssl_info.hpp"
-#include "util/http_session.hpp"
+#include "net/handle.hpp"
+#include "net/http_session.hpp"
 #include "util/logger.hpp"
 
 namespace adapters::control_panel::cpanel {
@@ -75,13 +76,6 @@ util::Status Connect(int fd, const std::string& address, std::chrono::millisecon
   return {};
 }
 
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-
 // Hands the connected socket to the library instead of letting it open one.
 curl_socket_t HandOver(void* socket, curlsocktype, curl_sockaddr*) {
   const int fd = static_cast<Socket*>(socket)->Release();
@@ -119,11 +113,11 @@ void TakeSessionTicket(CURL* handle) {
 // A transfer stack of its own closes the connection when the transfer is removed; the shared
 // connection cache would keep it open until the run ends.
 util::Status Handshake(Socket& socket, const std::string& address, std::chrono::milliseconds timeout) {
-  const auto session = util::HttpSession::Current();
+  const auto session = net::HttpSession::Current();
   // Outlives the handle, which may write to it until it is cleaned up.
   char error[CURL_ERROR_SIZE] = {};
-  std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> stack(curl_multi_init());
+  const net::Owned<CURL, curl_easy_cleanup> handle(curl_easy_init());
+  const net::Owned<CURLM, curl_multi_cleanup> stack(curl_multi_init());
   if (!handle || !stack) return util::Fail("cannot create TLS connection");
   CURL* h = handle.get();
   const std::string url = "https://" + address + "/";

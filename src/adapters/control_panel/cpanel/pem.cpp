@@ -4,8 +4,9 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
-#include <memory>
 #include <vector>
+
+#include "net/handle.hpp"
 
 namespace adapters::control_panel::cpanel {
 namespace {
@@ -23,16 +24,12 @@ std::string UnescapeLineBreaks(std::string_view data) {
   return ReplaceAll(std::move(text), "\\r", "");
 }
 
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-using BioPtr = std::unique_ptr<BIO, BioFree>;
+using BioPtr = net::Owned<BIO, BIO_free>;
 
-struct OpensslFree {
-  void operator()(void* memory) const { OPENSSL_free(memory); }
-};
+// OPENSSL_free is a macro.
+void FreeOpenssl(void* memory) { OPENSSL_free(memory); }
 template <class T>
-using OpensslPtr = std::unique_ptr<T, OpensslFree>;
+using OpensslPtr = net::Owned<T, FreeOpenssl>;
 
 struct Block {
   std::string label;

@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "adapters/connector/connector.hpp"
+#include "net/http_session.hpp"
 #include "support/https_server.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
-#include "util/http_session.hpp"
 #include "util/subprocess.hpp"
 
 namespace adapters::control_panel::cpanel {
@@ -154,7 +154,7 @@ TEST(CPanelDetector, ThePanelClientThatFollowsResumesTheDetectorsTlsSession) {
   server.Start();
   const std::string address = "127.0.0.1:" + std::to_string(server.Port());
 
-  const util::HttpRun run;
+  const net::HttpRun run;
   ASSERT_TRUE(Detector(address).Detect().Present);
   EXPECT_EQ(EstablishedConnectionsTo(server.Port()), 0);
   auto reply = connector::NewHTTPConnector(/*verifyTLS=*/false)->NewRequest()->Get(server.BaseUrl() + "/");

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "adapters/control_panel/cpanel/uapi/cli/certificate_public_key.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/envelopes.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/token.hpp"
+#include "net/certificate_public_key.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::cli {
 namespace {
@@ -65,7 +65,7 @@ util::Status CommandLineUserAPI::StoresKeyOf(const util::CancelToken& ctx, const
                                              const std::string& certificate) {
   const std::string refused = fmt::format(
       "refusing to pass the private key for {} to uapi, whose arguments every local user can read: ", domain);
-  auto public_key = CertificatePublicKey(certificate);
+  auto public_key = net::CertificatePublicKey(certificate);
   if (!public_key) return util::FailWrap(refused, public_key.error());
   auto keys = ListSSLPrivateKeys(ctx);
   if (!keys) return util::FailWrap(refused + "the panel's stored keys cannot be listed: ", keys.error());

@@ -1,4 +1,4 @@
-#include "util/certificate_check.hpp"
+#include "net/certificate_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "support/in_memory_authority.hpp"
 
-namespace util {
+namespace net {
 namespace {
 
 using testing_support::InMemoryAuthority;
@@ -60,4 +60,4 @@ TEST(CheckCertificate, AcceptsOnlyACurrentCertificateForTheDomainSignedByItsIssu
 }
 
 }  // namespace
-}  // namespace util
+}  // namespace net

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace util {
+namespace net {
 
 // Adds the certificates of the PEM bundle `file` to `store` the way X509_STORE_load_file()
 // does (the same files fail, the same certificates are trusted), but decodes each only when a
@@ -14,4 +14,4 @@ namespace util {
 // cannot decode is left out when asked for, where the library refuses the whole file.
 bool LoadBundleLazily(X509_STORE* store, const std::string& file);
 
-}  // namespace util
+}  // namespace net

@@ -1,4 +1,4 @@
-#include "adapters/control_panel/cpanel/uapi/cli/certificate_public_key.hpp"
+#include "net/certificate_public_key.hpp"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -7,20 +7,11 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <memory>
-
+#include "net/handle.hpp"
 #include "util/text.hpp"
 
-namespace adapters::control_panel::cpanel::uapi::cli {
+namespace net {
 namespace {
-
-template <auto Free>
-struct Deleter {
-  template <class T>
-  void operator()(T* p) const {
-    Free(p);
-  }
-};
 
 // OPENSSL_free is a macro.
 void FreeText(char* text) { OPENSSL_free(text); }
@@ -44,9 +35,9 @@ util::Result<std::string> CompressedPoint(EVP_PKEY* key) {
 }  // namespace
 
 util::Result<std::string> CertificatePublicKey(std::string_view pem) {
-  std::unique_ptr<BIO, Deleter<BIO_free>> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  const Owned<BIO, BIO_free> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   if (!bio) return util::Fail("out of memory");
-  std::unique_ptr<X509, Deleter<X509_free>> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+  const Owned<X509, X509_free> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
   ERR_clear_error();
   if (!cert) return util::Fail("the certificate cannot be read");
   EVP_PKEY* key = X509_get0_pubkey(cert.get());
@@ -59,10 +50,10 @@ util::Result<std::string> CertificatePublicKey(std::string_view pem) {
     ERR_clear_error();
     return CompressedPoint(key);
   }
-  std::unique_ptr<BIGNUM, Deleter<BN_free>> owned(modulus);
-  std::unique_ptr<char, Deleter<FreeText>> hex(BN_bn2hex(modulus));
+  const Owned<BIGNUM, BN_free> owned(modulus);
+  const Owned<char, FreeText> hex(BN_bn2hex(modulus));
   if (!hex) return util::Fail("out of memory");
   return util::ToLower(hex.get());
 }
 
-}  // namespace adapters::control_panel::cpanel::uapi::cli
+}  // namespace net

@@ -1,4 +1,4 @@
-#include "util/redirect_probe.hpp"
+#include "net/redirect_probe.hpp"
 
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
@@ -22,7 +22,7 @@
 #include "support/temp_dir.hpp"
 #include "support/throwaway_tls.hpp"
 
-namespace util {
+namespace net {
 namespace {
 
 using ::testing::HasSubstr;
@@ -129,7 +129,7 @@ class StalledBodyServer {
 };
 
 // "yes", "no" or the error, so that a failure shows what the probe said.
-std::string Answer(const Result<bool>& answer) {
+std::string Answer(const util::Result<bool>& answer) {
   if (!answer) return "error: " + answer.error().text();
   return *answer ? "yes" : "no";
 }
@@ -249,7 +249,7 @@ TEST_F(RedirectProbeTest, TheFinalBodyIsNeverWaitedFor) {
 struct ReachedStep : core::ports::CertificateLifecycleStep {
   bool reached = false;
   bool ShouldExecute(const core::models::TheCertificate&) override { return true; }
-  Status Execute(core::models::TheCertificate&) override {
+  util::Status Execute(core::models::TheCertificate&) override {
     reached = true;
     return {};
   }
@@ -274,4 +274,4 @@ TEST_F(RedirectProbeTest, AFailingProbeSkipsTheRedirectStepAndTheCycleGoesOn) {
 }
 
 }  // namespace
-}  // namespace util
+}  // namespace net

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace util {
+namespace net {
 
 // Where servers' certificates are verified from; an empty member means none.
 struct TrustRoots {
@@ -15,4 +15,4 @@ struct TrustRoots {
 // exist below `root` ("" for the real system). Each variable replaces only its own default.
 TrustRoots FindTrustRoots(const std::string& root = "");
 
-}  // namespace util
+}  // namespace net

@@ -1,4 +1,4 @@
-#include "util/certificate_subject.hpp"
+#include "net/certificate_subject.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "support/temp_dir.hpp"
 #include "support/throwaway_tls.hpp"
 
-namespace util {
+namespace net {
 namespace {
 
 using testing_support::Der;
@@ -54,4 +54,4 @@ TEST(CertificateSubject, FindsTheSubjectsBytesOnlyInACertificatesOutline) {
 }
 
 }  // namespace
-}  // namespace util
+}  // namespace net

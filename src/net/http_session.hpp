@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-namespace util {
+namespace net {
 
 // What the HTTP transfers of one run share: open connections, TLS sessions, resolved names and
 // the trust store. Each of these is costly to rebuild and the same for every transfer. The run
@@ -60,4 +60,4 @@ class HttpRun {
   std::shared_ptr<HttpSession> session_;
 };
 
-}  // namespace util
+}  // namespace net

@@ -1,4 +1,4 @@
-#include "util/curl_trust.hpp"
+#include "net/curl_trust.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "support/https_server.hpp"
 #include "support/temp_dir.hpp"
 
-namespace util {
+namespace net {
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,4 +100,4 @@ TEST(FindTrustRoots, EachVariableReplacesOnlyItsOwnDefault) {
 }
 
 }  // namespace
-}  // namespace util
+}  // namespace net

@@ -1,4 +1,4 @@
-#include "util/lazy_trust_store.hpp"
+#include "net/lazy_trust_store.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "common/crypto.hpp"
+#include "net/http_session.hpp"
 #include "support/https_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/throwaway_tls.hpp"
-#include "util/http_session.hpp"
 
-namespace util {
+namespace net {
 namespace {
 
 using testing_support::Der;
@@ -263,4 +263,4 @@ TEST(LazyTrustStore, ReadsEveryBundleAsTheLibrarysLoaderDoes) {
 }
 
 }  // namespace
-}  // namespace util
+}  // namespace net

@@ -5,11 +5,11 @@
 
 #include "util/err.hpp"
 
-namespace adapters::control_panel::cpanel::uapi::cli {
+namespace net {
 
 // The public key of the first certificate in `pem` as cPanel writes it, in lower-case
 // hexadecimal: the RSA modulus, or for an EC key the compressed point (cPanel's
 // "ecdsa_public").
 util::Result<std::string> CertificatePublicKey(std::string_view pem);
 
-}  // namespace adapters::control_panel::cpanel::uapi::cli
+}  // namespace net

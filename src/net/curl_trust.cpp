@@ -1,11 +1,11 @@
-#include "util/curl_trust.hpp"
+#include "net/curl_trust.hpp"
 
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-namespace util {
+namespace net {
 namespace {
 
 // Debian and Ubuntu; the Red Hat family (two names of one bundle); others with the plain name.
@@ -41,4 +41,4 @@ TrustRoots FindTrustRoots(const std::string& root) {
   return roots;
 }
 
-}  // namespace util
+}  // namespace net

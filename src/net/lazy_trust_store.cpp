@@ -1,4 +1,4 @@
-#include "util/lazy_trust_store.hpp"
+#include "net/lazy_trust_store.hpp"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -10,27 +10,24 @@
 #include <mutex>
 #include <vector>
 
-#include "util/certificate_subject.hpp"
+#include "net/certificate_subject.hpp"
+#include "net/handle.hpp"
 
-namespace util {
+namespace net {
 namespace {
 
-template <auto Free>
-struct Freer {
-  void operator()(auto* object) const { Free(object); }
-};
 void FreeText(char* text) { OPENSSL_free(text); }
 void FreeBytes(unsigned char* bytes) { OPENSSL_free(bytes); }
 void FreeInfos(STACK_OF(X509_INFO) * infos) { sk_X509_INFO_pop_free(infos, X509_INFO_free); }
 
-using Bio = std::unique_ptr<BIO, Freer<BIO_free>>;
-using Cert = std::unique_ptr<X509, Freer<X509_free>>;
-using Name = std::unique_ptr<X509_NAME, Freer<X509_NAME_free>>;
+using Bio = Owned<BIO, BIO_free>;
+using Cert = Owned<X509, X509_free>;
+using Name = Owned<X509_NAME, X509_NAME_free>;
 
 struct PemBlock {
-  std::unique_ptr<char, Freer<FreeText>> name;
-  std::unique_ptr<char, Freer<FreeText>> header;
-  std::unique_ptr<unsigned char, Freer<FreeBytes>> data;
+  Owned<char, FreeText> name;
+  Owned<char, FreeText> header;
+  Owned<unsigned char, FreeBytes> data;
   long length = 0;
 };
 
@@ -177,7 +174,7 @@ bool IsCertificate(const char* label) {
 // bundle as they did, and the lists are trusted and counted as they were.
 bool AddOthers(X509_STORE* store, BIO* others, int& count) {
   if (BIO_pending(others) == 0) return true;
-  const std::unique_ptr<STACK_OF(X509_INFO), Freer<FreeInfos>> infos(
+  const Owned<STACK_OF(X509_INFO), FreeInfos> infos(
       PEM_X509_INFO_read_bio(others, nullptr, nullptr, const_cast<char*>("")));
   if (!infos) return false;
   for (int i = 0; i < sk_X509_INFO_num(infos.get()); ++i) {
@@ -216,4 +213,4 @@ bool LoadBundleLazily(X509_STORE* store, const std::string& file) {
   return true;
 }
 
-}  // namespace util
+}  // namespace net

@@ -6,7 +6,7 @@
 
 #include "util/err.hpp"
 
-namespace util {
+namespace net {
 
 // What a certificate that passed CheckCertificate says of itself.
 struct CheckedCertificate {
@@ -19,7 +19,7 @@ struct CheckedCertificate {
 // among its DNS names (a wildcard stands for one whole left-most label), and be signed by one
 // of the certificates of `chain_pem`, which must hold its issuer. The error says which
 // condition failed.
-Result<CheckedCertificate> CheckCertificate(std::string_view leaf_pem, std::string_view chain_pem,
-                                            std::string_view domain, std::int64_t now);
+util::Result<CheckedCertificate> CheckCertificate(std::string_view leaf_pem, std::string_view chain_pem,
+                                                  std::string_view domain, std::int64_t now);
 
-}  // namespace util
+}  // namespace net

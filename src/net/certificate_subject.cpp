@@ -1,9 +1,9 @@
-#include "util/certificate_subject.hpp"
+#include "net/certificate_subject.hpp"
 
 #include <openssl/asn1.h>
 #include <openssl/err.h>
 
-namespace util {
+namespace net {
 namespace {
 
 struct Element {
@@ -79,4 +79,4 @@ std::optional<std::span<const unsigned char>> CertificateSubject(std::span<const
   return subject->whole;
 }
 
-}  // namespace util
+}  // namespace net

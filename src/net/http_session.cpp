@@ -1,13 +1,14 @@
-#include "util/http_session.hpp"
+#include "net/http_session.hpp"
 
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
-#include "util/curl_trust.hpp"
-#include "util/lazy_trust_store.hpp"
+#include "net/curl_trust.hpp"
+#include "net/handle.hpp"
+#include "net/lazy_trust_store.hpp"
 #include "util/limits.hpp"
 
-namespace util {
+namespace net {
 namespace {
 
 // Longer than a run: each name is looked up, on a thread of its own, once per run rather than
@@ -30,10 +31,6 @@ CURLcode TrustCallback(CURL*, void* ssl_ctx, void* session) {
   return static_cast<HttpSession*>(session)->TrustFor(ssl_ctx);
 }
 
-struct StoreDeleter {
-  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
-};
-
 // The library's global set-up loads the TLS library's tables and configuration: paid by the
 // first session, not by every command. Safe from several threads in the library versions we
 // build on (7.84 and later).
@@ -45,7 +42,7 @@ CURLSH* NewShare() {
 }  // namespace
 
 struct HttpSession::Store {
-  std::unique_ptr<X509_STORE, StoreDeleter> roots;
+  Owned<X509_STORE, X509_STORE_free> roots;
 };
 
 HttpSession::HttpSession() : share_(NewShare()) {
@@ -80,7 +77,7 @@ void HttpSession::PrepareSiteGet(CURL* handle, const std::string& url, std::chro
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, limits::kRedirects);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, util::limits::kRedirects);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
@@ -127,4 +124,4 @@ HttpRun::~HttpRun() {
   g_run_session = nullptr;
 }
 
-}  // namespace util
+}  // namespace net

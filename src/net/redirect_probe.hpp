@@ -6,14 +6,13 @@
 #include "util/err.hpp"
 #include "util/limits.hpp"
 
-namespace util {
-
-// Long enough for a slow site, short enough that a silent one cannot stall the hourly run.
+namespace net {
 
 // Whether a plain-HTTP request for the domain fails to end on an HTTPS address: one GET of
 // "http://<domain>" that follows up to 10 redirects, verifies HTTPS against the system roots
 // and uses the environment's proxies. The final response's status and body are not looked at.
 // `limit` bounds the whole exchange.
-Result<bool> NeedRedirect(const std::string& domain, std::chrono::milliseconds limit = limits::kRedirectProbe);
+util::Result<bool> NeedRedirect(const std::string& domain,
+                                std::chrono::milliseconds limit = util::limits::kRedirectProbe);
 
-}  // namespace util
+}  // namespace net
