@@ -7,7 +7,7 @@
 #include "support/panel_certificate_info.hpp"
 #include "support/tools_api_factory.hpp"
 #include "tools/sim_support.hpp"
-#include "util/sha1.hpp"
+#include "net/sha1.hpp"
 
 namespace testing_support {
 namespace {
@@ -60,7 +60,7 @@ TEST(PanelListingThroughStandIn, OneListingPerRunAndFreshAfterAnInstall) {
     SCOPED_TRACE(domains[i]);
     ExpectSameInfo(listed[i], PerDomain(account, domains[i]));
   }
-  EXPECT_EQ(listed[1].ModulusSha1, util::Sha1Hex(addon["key"]["modulus"].get<std::string>()));
+  EXPECT_EQ(listed[1].ModulusSha1, net::Sha1Hex(addon["key"]["modulus"].get<std::string>()));
   EXPECT_EQ(listed[2].Id, "");
 
   // Installed on the main domain mid-run: its alias, read next, is served the new certificate.
@@ -69,7 +69,7 @@ TEST(PanelListingThroughStandIn, OneListingPerRunAndFreshAfterAnInstall) {
   auto parked = panel.InspectDomainCertificate("parked.test");
   ASSERT_TRUE(parked) << parked.error().text();
   EXPECT_EQ((*parked)->Id, *installed);
-  EXPECT_EQ((*parked)->ModulusSha1, util::Sha1Hex(main["key"]["modulus"].get<std::string>()));
+  EXPECT_EQ((*parked)->ModulusSha1, net::Sha1Hex(main["key"]["modulus"].get<std::string>()));
   ExpectSameInfo(**parked, PerDomain(account, "parked.test"));
   EXPECT_EQ(CallsOf(account, "SSL::installed_hosts"), 2);
 }

@@ -4,7 +4,7 @@
 
 #include "adapters/vendors/vendor.hpp"
 #include "tools/sim_support.hpp"
-#include "util/sha1.hpp"
+#include "net/sha1.hpp"
 
 namespace testing_support {
 namespace {
@@ -108,7 +108,7 @@ TEST_P(ProviderSimWalkTest, WalksAnOrderFromSigningRequestToInstalledRenewal) {
   EXPECT_EQ(site_.HostsAsked().size(), 2u);
 
   // The agent compares this digest with the SHA-1 of the panel's modulus or EC point text.
-  EXPECT_EQ((*issued)->ModulusSha1, util::Sha1Hex(KeyIdentityOfPem(key)));
+  EXPECT_EQ((*issued)->ModulusSha1, net::Sha1Hex(KeyIdentityOfPem(key)));
   EXPECT_EQ((*issued)->Expires.UnixSeconds() - (*issued)->NotBefore.UnixSeconds(), 30 * kDay + 60);
   EXPECT_EQ((*issued)->Issuer, "Provider Sim Intermediate");
   auto pem = vendor->GetPEM(id);

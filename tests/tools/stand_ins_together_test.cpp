@@ -5,7 +5,7 @@
 #include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 #include "adapters/vendors/vendor.hpp"
 #include "tools/sim_support.hpp"
-#include "util/sha1.hpp"
+#include "net/sha1.hpp"
 
 namespace testing_support {
 namespace {
@@ -73,7 +73,7 @@ TEST_P(StandInsTogetherTest, PanelAndProviderAgreeOnTheInstalledKey) {
   const auto& reported = host["certificate"];
   const std::string key_text = reported["modulus"].is_string() ? reported["modulus"] : reported["ecdsa_public"];
   EXPECT_EQ(key_text, KeyIdentityOfPem(request["key"]["text"]));
-  EXPECT_EQ(util::Sha1Hex(key_text), (*issued)->ModulusSha1);
+  EXPECT_EQ(net::Sha1Hex(key_text), (*issued)->ModulusSha1);
 
   records::CertificateDetails details;
   ASSERT_TRUE(records::Decode(host, details));

@@ -14,7 +14,7 @@
 
 #include "util/base64.hpp"
 #include "util/err.hpp"
-#include "util/sha1.hpp"
+#include "net/sha1.hpp"
 
 namespace sim {
 
@@ -62,7 +62,7 @@ util::Result<std::string> KeyIdentityHex(EVP_PKEY* key);
 
 using util::Base64Decode;
 using util::Base64Encode;
-using util::Sha1Hex;
+using net::Sha1Hex;
 // MD5 in lower-case hexadecimal: 32 digits, the shape of the panel's cron line keys.
 std::string Md5Hex(std::string_view text);
 std::string RandomHex(std::size_t bytes);

@@ -18,7 +18,7 @@
 #include "net/certificate_public_key.hpp"
 #include "net/handle.hpp"
 #include "net/http_session.hpp"
-#include "util/sha1.hpp"
+#include "net/sha1.hpp"
 
 namespace adapters::doctor {
 namespace {
@@ -79,7 +79,7 @@ std::string ModulusSha1(X509* cert) {
   const long size = BIO_get_mem_data(bio.get(), &data);
   auto public_key = net::CertificatePublicKey(std::string_view(data, static_cast<std::size_t>(size)));
   ERR_clear_error();
-  return public_key ? util::Sha1Hex(*public_key) : std::string();
+  return public_key ? net::Sha1Hex(*public_key) : std::string();
 }
 
 util::Err TlsError(const std::string& what) {

@@ -18,7 +18,7 @@
 #include "support/tcp_listener.hpp"
 #include "support/temp_dir.hpp"
 #include "support/throwaway_tls.hpp"
-#include "util/sha1.hpp"
+#include "net/sha1.hpp"
 #include "util/subprocess.hpp"
 
 namespace adapters::doctor {
@@ -186,7 +186,7 @@ TEST_F(DoctorServedCertificateTest, ReadsTheLeafAndWhetherItVerifies) {
     ASSERT_TRUE(served) << served.error().text();
     EXPECT_EQ(served->VerifyError, "");
     EXPECT_EQ(served->Subject, "CN=localhost");
-    EXPECT_EQ(served->ModulusSha1, util::Sha1Hex(*modulus));
+    EXPECT_EQ(served->ModulusSha1, net::Sha1Hex(*modulus));
     const std::int64_t left = served->NotAfter.UnixSeconds() - util::Instant::NowLocal().UnixSeconds();
     EXPECT_GT(left, 23 * 3600);
     EXPECT_LE(left, 24 * 3600);

@@ -5,7 +5,7 @@
 
 #include "fakes/fake_user_api.hpp"
 #include "support/log_capture.hpp"
-#include "util/sha1.hpp"
+#include "net/sha1.hpp"
 
 namespace adapters::control_panel::cpanel {
 namespace {
@@ -67,7 +67,7 @@ class NumberedCrontab : public fakes::FakeUserAPI {
                         .Day = "*",
                         .Month = "*",
                         .Weekday = "*",
-                        .LineKey = util::Sha1Hex(lines[i]).substr(0, 32),
+                        .LineKey = net::Sha1Hex(lines[i]).substr(0, 32),
                         .Line = counted ? static_cast<std::int64_t>(i + 1) : 0,
                         .Command = lines[i].substr(space + 2)});
     }

@@ -13,7 +13,7 @@
 #include "support/log_capture.hpp"
 #include "support/panel_certificate_info.hpp"
 #include "support/temp_dir.hpp"
-#include "util/sha1.hpp"
+#include "net/sha1.hpp"
 
 namespace adapters::control_panel::cpanel {
 namespace {
@@ -54,14 +54,14 @@ TEST_F(ConnectedPanel, InspectMapsTheInstalledCertificate) {
   EXPECT_EQ((*info)->NotBefore.UnixSeconds(), 1700000000);
   EXPECT_EQ((*info)->Expires.UnixSeconds(), 1800000000);
   EXPECT_EQ((*info)->SerialNumber, "");
-  EXPECT_EQ((*info)->ModulusSha1, util::Sha1Hex("c0ffee"));
+  EXPECT_EQ((*info)->ModulusSha1, net::Sha1Hex("c0ffee"));
   EXPECT_EQ((*info)->ModulusSha1.size(), 40u);
 
   // cPanel gives an EC key's compressed point instead of a modulus.
   api().installed = records::CertificateDetails{.Certificate = {.EcdsaPublic = "02C0FFEE", .Id = "ec"}};
   const auto ec = panel.InspectDomainCertificate("example.com");
   ASSERT_TRUE(ec) << ec.error().text();
-  EXPECT_EQ((*ec)->ModulusSha1, util::Sha1Hex("02c0ffee"));
+  EXPECT_EQ((*ec)->ModulusSha1, net::Sha1Hex("02c0ffee"));
 
   api().installed = std::unexpected(Error("no certificate installed"));
   EXPECT_EQ(panel.InspectDomainCertificate("example.com").error().text(), "no certificate installed");

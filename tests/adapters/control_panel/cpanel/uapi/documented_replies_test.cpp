@@ -13,7 +13,7 @@
 #include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/token.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/user_information.hpp"
-#include "util/sha1.hpp"
+#include "net/sha1.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::records {
 namespace {
@@ -124,7 +124,7 @@ TEST(DocumentedReplies, DecodeIntoWhatTheAgentActsOn) {
          EXPECT_EQ(details.Certificate.PublicKey(),
                    "0316f5b2a0c5c0e6db12d8e1f2a0f1b9c6a7e3d2c1b0a9f8e7d6c5b4a3f2e1d0c9");
          EXPECT_EQ(details.Certificate.GetModulusSha1(),
-                   util::Sha1Hex("0316f5b2a0c5c0e6db12d8e1f2a0f1b9c6a7e3d2c1b0a9f8e7d6c5b4a3f2e1d0c9"));
+                   net::Sha1Hex("0316f5b2a0c5c0e6db12d8e1f2a0f1b9c6a7e3d2c1b0a9f8e7d6c5b4a3f2e1d0c9"));
          EXPECT_EQ(details.Certificate.NotAfter, 1601467200);
        }},
       {"list_certs", kListCerts,

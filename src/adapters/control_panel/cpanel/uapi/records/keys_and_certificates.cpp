@@ -1,6 +1,6 @@
 #include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 
-#include "util/sha1.hpp"
+#include "net/sha1.hpp"
 #include "util/text.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::records {
@@ -45,8 +45,8 @@ util::Instant Certificate::GetNotAfterTime() const { return util::Instant::FromU
 util::Instant Certificate::GetNotBeforeTime() const { return util::Instant::FromUnixLocal(NotBefore); }
 
 std::string Certificate::GetModulusSha1() const {
-  if (Modulus.empty() && EcdsaPublic) return util::Sha1Hex(util::ToLower(*EcdsaPublic));
-  return util::Sha1Hex(Modulus);
+  if (Modulus.empty() && EcdsaPublic) return net::Sha1Hex(util::ToLower(*EcdsaPublic));
+  return net::Sha1Hex(Modulus);
 }
 
 // What the agent acts on is read strictly; the rest in whatever type cPanel sends.

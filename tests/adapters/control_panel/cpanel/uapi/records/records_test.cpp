@@ -4,7 +4,7 @@
 #include "adapters/control_panel/cpanel/uapi/records/domain_data.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/keys_and_certificates.hpp"
 #include "adapters/control_panel/cpanel/uapi/records/user_information.hpp"
-#include "util/sha1.hpp"
+#include "net/sha1.hpp"
 
 namespace adapters::control_panel::cpanel::uapi::records {
 namespace {
@@ -55,7 +55,7 @@ TEST(Certificate, DecodesDottedNamesAndComputesDatesAndDigest) {
   EXPECT_FALSE(cert.GetNotAfterTime().IsZero());
   EXPECT_EQ(cert.GetNotBeforeTime().UnixSeconds(), -1);
   EXPECT_EQ(cert.GetNotBeforeTime().OffsetSeconds(), util::Instant::FromUnixLocal(-1).OffsetSeconds());
-  EXPECT_EQ(cert.GetModulusSha1(), util::Sha1Hex("00ab"));
+  EXPECT_EQ(cert.GetModulusSha1(), net::Sha1Hex("00ab"));
 
   Certificate upper = cert;
   upper.Modulus = "00AB";

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace util {
+namespace net {
 
 // SHA-1 of the bytes of `data`, as 40 lower-case hexadecimal digits.
 std::string Sha1Hex(std::string_view data);
 
-}  // namespace util
+}  // namespace net
