@@ -18,8 +18,8 @@ struct CurlDeleter {
 // Tracks the status of each header block, so that the exchange can stop as soon as the
 // headers of a response that curl will not follow are in; its body is never read.
 struct ProbeState {
-  long status = 0;
-  bool final_response = false;
+  long Status = 0;
+  bool FinalResponse = false;
 };
 
 bool IsFollowed(long status) { return status < 200 || (status >= 300 && status < 400); }
@@ -30,9 +30,9 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   const std::string_view line(data, length);
   if (line.starts_with("HTTP/")) {
     const std::size_t space = line.find(' ');
-    state->status = space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
-  } else if ((line == "\r\n" || line == "\n") && !IsFollowed(state->status)) {
-    state->final_response = true;
+    state->Status = space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
+  } else if ((line == "\r\n" || line == "\n") && !IsFollowed(state->Status)) {
+    state->FinalResponse = true;
     return 0;  // stops the transfer
   }
   return length;
@@ -40,7 +40,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 
 // Reached only by the body of a redirect that curl does not follow (no Location).
 std::size_t OnBody(char* /*data*/, std::size_t /*size*/, std::size_t /*count*/, void* user) {
-  static_cast<ProbeState*>(user)->final_response = true;
+  static_cast<ProbeState*>(user)->FinalResponse = true;
   return 0;
 }
 
@@ -66,7 +66,7 @@ Result<bool> NeedRedirect(const std::string& domain, std::chrono::milliseconds l
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
 
   const CURLcode code = curl_easy_perform(curl);
-  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && state.final_response)) {
+  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && state.FinalResponse)) {
     const bool untrusted = code == CURLE_SSL_CACERT_BADFILE && !session->TrustFailure().empty();
     const std::string detail = untrusted               ? session->TrustFailure()
                                : error_text[0] != '\0' ? error_text

@@ -18,10 +18,10 @@ namespace adapters::control_panel::cpanel {
 namespace {
 
 struct FileTarget {
-  std::string dir;
-  std::string name;
+  std::string Dir;
+  std::string Name;
   // Below the document root, from the first directory to the file.
-  std::vector<std::string> below_root;
+  std::vector<std::string> BelowRoot;
 };
 
 // Validation files are the only thing the provider may make the agent write, so they are
@@ -85,10 +85,10 @@ util::Result<FileTarget> ValidationFileTarget(const std::string& documentRoot, c
   const std::string joined = JoinPath(documentRoot, relative);
   const std::string root = CleanPath(documentRoot);
   const std::size_t slash = joined.rfind('/');
-  FileTarget target{.dir = slash == 0 ? "/" : joined.substr(0, slash),
-                    .name = joined.substr(slash + 1),
-                    .below_root = util::Split(std::string_view(joined).substr(root == "/" ? 1 : root.size() + 1), '/')};
-  if (auto inert = CheckInertLocation(target.below_root, location); !inert) return std::unexpected(inert.error());
+  FileTarget target{.Dir = slash == 0 ? "/" : joined.substr(0, slash),
+                    .Name = joined.substr(slash + 1),
+                    .BelowRoot = util::Split(std::string_view(joined).substr(root == "/" ? 1 : root.size() + 1), '/')};
+  if (auto inert = CheckInertLocation(target.BelowRoot, location); !inert) return std::unexpected(inert.error());
   return target;
 }
 
@@ -99,8 +99,8 @@ util::Result<FileTarget> ValidationFileTarget(const std::string& documentRoot, c
 util::Status CheckPathOnDisk(const std::string& documentRoot, const FileTarget& target, const std::string& content,
                              const std::string& location) {
   std::string path = CleanPath(documentRoot);
-  for (std::size_t i = 0; i < target.below_root.size(); ++i) {
-    path += (path == "/" ? "" : "/") + target.below_root[i];
+  for (std::size_t i = 0; i < target.BelowRoot.size(); ++i) {
+    path += (path == "/" ? "" : "/") + target.BelowRoot[i];
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
       const int err = errno;
@@ -112,7 +112,7 @@ util::Status CheckPathOnDisk(const std::string& documentRoot, const FileTarget& 
       return util::Fail(fmt::format("validation file location {} passes through the link {}", util::Quote(location),
                                     util::Quote(path)));
     }
-    const bool last = i + 1 == target.below_root.size();
+    const bool last = i + 1 == target.BelowRoot.size();
     if (!last) continue;
     if (!S_ISREG(st.st_mode)) {
       return util::Fail(fmt::format("validation file location {} names an existing {} that is not a plain file",
@@ -166,7 +166,7 @@ util::Status CPanel::DeactivateCertificateForDomain(
   if (!root) return util::FailWrap("failed to get domain document root: ", root.error());
   auto target = ValidationFileTarget(*root, challenge->Label);
   if (!target) return std::unexpected(target.error());
-  const std::string path = target->dir + "/" + target->name;
+  const std::string path = target->Dir + "/" + target->Name;
   if (util::GlobalFs().Stat(path) == util::FileState::Missing) return {};
   // Only a file that is ours: reached without a link and holding this challenge's content.
   if (auto ours = CheckPathOnDisk(*root, *target, challenge->Code, challenge->Label); !ours) return ours;
@@ -180,7 +180,7 @@ util::Status CPanel::setupHTTPValidation(const std::string& domain, const std::s
   auto target = ValidationFileTarget(*root, location);
   if (!target) return std::unexpected(target.error());
   if (auto safe = CheckPathOnDisk(*root, *target, content, location); !safe) return safe;
-  auto saved = currentApi->SaveFileContent(util::CancelToken{}, target->name, content, target->dir);
+  auto saved = currentApi->SaveFileContent(util::CancelToken{}, target->Name, content, target->Dir);
   if (!saved) return util::FailWrap("failed to save file content: ", saved.error());
   return {};
 }
