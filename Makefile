@@ -4,7 +4,7 @@ ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 VERSION := $(shell grep -m1 -o 'keelcert-agent VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps build test sanitize demo bench release release-check format clean
+.PHONY: deps build test sanitize tidy demo bench release release-check format clean
 
 deps:
 	scripts/install-deps
@@ -21,6 +21,10 @@ sanitize: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEELCERT_SANITIZE=ON -DKEELCERT_WERROR=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The naming rule of .clang-tidy over src/; needs a configured tree only, not a build.
+tidy: deps
+	scripts/tidy
 
 # The agent's whole job on local stand-ins: needs root (private namespaces, the web server).
 # Builds only the agent and the stand-ins, not the test suite.
@@ -62,4 +66,4 @@ format:
 	find src tests -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) build-release dist
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) build-tidy build-release dist

@@ -12,10 +12,10 @@ namespace {
 util::Status RunCron(const Options& options) {
   auto run = ConnectFromStorage(options, RunLock::Hold);
   if (!run) return std::unexpected(run.error());
-  util::ScopeExit disconnect([&run] { run->connection->Disconnect(); });
+  util::ScopeExit disconnect([&run] { run->Connection->Disconnect(); });
 
-  auto cycles = adapters::pipeline::NewCertificateLifecycleFactory(run->vendor, run->panel);
-  if (auto done = core::services::NewKeelCertService(run->vendor, run->panel, run->inter, cycles)->RunKeelCert();
+  auto cycles = adapters::pipeline::NewCertificateLifecycleFactory(run->Vendor, run->Panel);
+  if (auto done = core::services::NewKeelCertService(run->Vendor, run->Panel, run->Inter, cycles)->RunKeelCert();
       !done) {
     return done;
   }

@@ -13,10 +13,10 @@ namespace {
 util::Status RunReport(const Options& options) {
   auto run = ConnectFromStorage(options);
   if (!run) return std::unexpected(run.error());
-  util::ScopeExit disconnect([&run] { run->connection->Disconnect(); });
+  util::ScopeExit disconnect([&run] { run->Connection->Disconnect(); });
 
-  auto cycles = adapters::pipeline::NewCertificateLifecycleFactory(run->vendor, run->panel);
-  auto keelCert = core::services::NewKeelCertService(run->vendor, run->panel, run->inter, cycles);
+  auto cycles = adapters::pipeline::NewCertificateLifecycleFactory(run->Vendor, run->Panel);
+  auto keelCert = core::services::NewKeelCertService(run->Vendor, run->Panel, run->Inter, cycles);
   auto presenter = adapters::certificate_presenter::Factory()->CreatePresenter(options.presenterName);
   if (auto done = keelCert->Report(*presenter); !done) return done;
   util::log::Debug("Cron job completed successfully.");

@@ -30,17 +30,17 @@ util::Result<util::FileLock> HoldRunLock(const adapters::storage::FileStorage& s
 
 util::Result<RunConnection> ConnectFromStorage(const Options& options, RunLock run_lock) {
   RunConnection run;
-  run.inter = adapters::interactive::DefaultFactory->New();
+  run.Inter = adapters::interactive::DefaultFactory->New();
   const auto fail = [&run](const char* message, const util::Err& err) {
-    run.inter->WriteError(message);
+    run.Inter->WriteError(message);
     return std::unexpected(err);
   };
   auto store = adapters::storage::NewFileStorage(options.configPath);
   if (!store) return fail("Could not create storage", store.error());
   if (run_lock == RunLock::Hold) {
-    auto lock = HoldRunLock(**store, *run.inter);
+    auto lock = HoldRunLock(**store, *run.Inter);
     if (!lock) return std::unexpected(lock.error());
-    run.lock.emplace(std::move(*lock));
+    run.Lock.emplace(std::move(*lock));
   }
   auto panel = adapters::control_panel::DetectControlPanel();
   if (!panel) return fail("Could not detect control panel", panel.error());
@@ -49,10 +49,10 @@ util::Result<RunConnection> ConnectFromStorage(const Options& options, RunLock r
   auto vendor = adapters::vendors::MakeVendor(*url);
   if (!vendor) return fail("Could not create vendor", vendor.error());
 
-  run.panel = *panel;
-  run.vendor = *vendor;
-  run.connection = core::services::NewConnectionService(*store, run.panel, run.vendor, run.inter);
-  if (auto connected = run.connection->Connect(); !connected) return std::unexpected(connected.error());
+  run.Panel = *panel;
+  run.Vendor = *vendor;
+  run.Connection = core::services::NewConnectionService(*store, run.Panel, run.Vendor, run.Inter);
+  if (auto connected = run.Connection->Connect(); !connected) return std::unexpected(connected.error());
   return run;
 }
 

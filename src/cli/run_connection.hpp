@@ -18,11 +18,11 @@ namespace cli {
 
 struct RunConnection {
   // Held for the whole run by the commands that change things.
-  std::optional<util::FileLock> lock;
-  std::shared_ptr<core::ports::Interactive> inter;
-  std::shared_ptr<core::ports::ControlPanel> panel;
-  std::shared_ptr<core::ports::Vendor> vendor;
-  std::unique_ptr<core::services::ConnectionService> connection;
+  std::optional<util::FileLock> Lock;
+  std::shared_ptr<core::ports::Interactive> Inter;
+  std::shared_ptr<core::ports::ControlPanel> Panel;
+  std::shared_ptr<core::ports::Vendor> Vendor;
+  std::unique_ptr<core::services::ConnectionService> Connection;
 };
 
 enum class RunLock { None, Hold };

@@ -7,11 +7,11 @@ namespace net {
 namespace {
 
 struct Element {
-  int tag_class = 0;
-  int tag = 0;
-  bool constructed = false;
-  std::span<const unsigned char> whole{};
-  std::span<const unsigned char> content{};
+  int TagClass = 0;
+  int Tag = 0;
+  bool Constructed = false;
+  std::span<const unsigned char> Whole{};
+  std::span<const unsigned char> Content{};
 };
 
 // Moves `rest` past the element it starts with; only definite lengths, as DER has.
@@ -34,7 +34,7 @@ std::optional<Element> Take(std::span<const unsigned char>& rest) {
 }
 
 bool Is(const std::optional<Element>& element, int tag_class, int tag, bool constructed) {
-  return element && element->tag_class == tag_class && element->tag == tag && element->constructed == constructed;
+  return element && element->TagClass == tag_class && element->Tag == tag && element->Constructed == constructed;
 }
 
 bool IsSequence(const std::optional<Element>& element) { return Is(element, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, true); }
@@ -44,8 +44,8 @@ bool IsSequence(const std::optional<Element>& element) { return Is(element, V_AS
 bool OnlyTrailingFields(std::span<const unsigned char> rest) {
   for (int last = 0; !rest.empty();) {
     const auto field = Take(rest);
-    if (!field || field->tag_class != V_ASN1_CONTEXT_SPECIFIC || field->tag <= last || field->tag > 3) return false;
-    last = field->tag;
+    if (!field || field->TagClass != V_ASN1_CONTEXT_SPECIFIC || field->Tag <= last || field->Tag > 3) return false;
+    last = field->Tag;
   }
   return true;
 }
@@ -56,14 +56,14 @@ std::optional<std::span<const unsigned char>> CertificateSubject(std::span<const
   // Bytes after the certificate are no part of it, as for the library's own decoder.
   const auto certificate = Take(der);
   if (!IsSequence(certificate)) return std::nullopt;
-  auto fields = certificate->content;
+  auto fields = certificate->Content;
   const auto tbs = Take(fields);
   if (!IsSequence(tbs) || !IsSequence(Take(fields)) || !Is(Take(fields), V_ASN1_UNIVERSAL, V_ASN1_BIT_STRING, false) ||
       !fields.empty()) {
     return std::nullopt;
   }
 
-  auto tbs_fields = tbs->content;
+  auto tbs_fields = tbs->Content;
   auto serial = Take(tbs_fields);
   // An explicit version comes first in all but version 1 certificates.
   if (Is(serial, V_ASN1_CONTEXT_SPECIFIC, 0, true)) serial = Take(tbs_fields);
@@ -76,7 +76,7 @@ std::optional<std::span<const unsigned char>> CertificateSubject(std::span<const
     if (field == 3) subject = element;
   }
   if (!OnlyTrailingFields(tbs_fields)) return std::nullopt;
-  return subject->whole;
+  return subject->Whole;
 }
 
 }  // namespace net

@@ -11,12 +11,12 @@
 namespace util {
 
 struct CancelToken::State {
-  explicit State(int fd) : fd(fd) {}
-  ~State() { ::close(fd); }
+  explicit State(int fd) : Fd(fd) {}
+  ~State() { ::close(Fd); }
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
-  const int fd;
+  const int Fd;
 };
 
 Result<CancelToken> CancelToken::WithCancel() {
@@ -31,16 +31,16 @@ void CancelToken::Cancel() const {
   if (!state_) return;
   // The counter is never read back, so the descriptor stays readable for good.
   const std::uint64_t one = 1;
-  while (::write(state_->fd, &one, sizeof one) < 0 && errno == EINTR) {
+  while (::write(state_->Fd, &one, sizeof one) < 0 && errno == EINTR) {
   }
 }
 
 bool CancelToken::Cancelled() const {
   if (!state_) return false;
-  pollfd fd{state_->fd, POLLIN, 0};
+  pollfd fd{state_->Fd, POLLIN, 0};
   return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
 }
 
-int CancelToken::Fd() const { return state_ ? state_->fd : -1; }
+int CancelToken::Fd() const { return state_ ? state_->Fd : -1; }
 
 }  // namespace util

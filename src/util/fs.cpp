@@ -16,7 +16,7 @@
 namespace util {
 namespace {
 
-constinit const Fs g_fs{};
+constinit const Fs kFs{};
 
 Err SysErr(const std::string& op, const std::string& path, int err) {
   return Err::Make(op + " " + path + ": " + std::strerror(err));
@@ -199,6 +199,6 @@ Status Fs::RemoveAll(const std::string& path) const {
   return {};
 }
 
-const Fs& GlobalFs() { return g_fs; }
+const Fs& GlobalFs() { return kFs; }
 
 }  // namespace util

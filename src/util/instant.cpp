@@ -25,9 +25,9 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
 }
 
 struct Civil {
-  std::int64_t year;
-  unsigned month;
-  unsigned day;
+  std::int64_t Year;
+  unsigned Month;
+  unsigned Day;
 };
 
 Civil CivilFromDays(std::int64_t z) {
@@ -175,15 +175,15 @@ std::string Instant::FormatWith(bool fraction) const {
   const std::int64_t of_day = local - days * 86400;
   const Civil civil = CivilFromDays(days);
   TimeText out;
-  if (civil.year >= 0 && civil.year <= 9999) {
-    out.Padded(static_cast<unsigned>(civil.year), 4);
+  if (civil.Year >= 0 && civil.Year <= 9999) {
+    out.Padded(static_cast<unsigned>(civil.Year), 4);
   } else {
-    out.Put(fmt::format("{:04}", civil.year));
+    out.Put(fmt::format("{:04}", civil.Year));
   }
   out.Put('-');
-  out.Padded(civil.month, 2);
+  out.Padded(civil.Month, 2);
   out.Put('-');
-  out.Padded(civil.day, 2);
+  out.Padded(civil.Day, 2);
   out.Put('T');
   out.Padded(static_cast<unsigned>(of_day / 3600), 2);
   out.Put(':');

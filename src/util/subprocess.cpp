@@ -24,8 +24,8 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 struct Pipe {
-  int read = -1;
-  int write = -1;
+  int Read = -1;
+  int Write = -1;
 };
 
 // Why the wait for a child ended.
@@ -123,17 +123,17 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, const Pro
   auto out = MakePipe();
   auto err = MakePipe();
   if (!out || !err) {
-    for (int fd : {in->read, in->write}) ::close(fd);
-    if (out) ::close(out->read), ::close(out->write);
-    if (err) ::close(err->read), ::close(err->write);
+    for (int fd : {in->Read, in->Write}) ::close(fd);
+    if (out) ::close(out->Read), ::close(out->Write);
+    if (err) ::close(err->Read), ::close(err->Write);
     return Fail(std::string("pipe: ") + std::strerror(errno));
   }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in->read, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out->write, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err->write, STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, in->Read, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out->Write, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err->Write, STDERR_FILENO);
 
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -151,11 +151,11 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, const Pro
   const int spawn_error = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  ::close(in->read);
-  ::close(out->write);
-  ::close(err->write);
+  ::close(in->Read);
+  ::close(out->Write);
+  ::close(err->Write);
   if (spawn_error != 0) {
-    for (int fd : {in->write, out->read, err->read}) ::close(fd);
+    for (int fd : {in->Write, out->Read, err->Read}) ::close(fd);
     return Fail("exec " + argv[0] + ": " + std::strerror(spawn_error));
   }
 
@@ -164,10 +164,10 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, const Pro
   Result<Stop> stop = [&] {
     // A child that exits without reading its input must not end this process.
     SigpipeIgnored guard;
-    return Pump(in->write, options.Input, out->read, err->read, options.Cancel.Fd(), deadline, options.OutputLimit,
+    return Pump(in->Write, options.Input, out->Read, err->Read, options.Cancel.Fd(), deadline, options.OutputLimit,
                 output);
   }();
-  for (int* fd : {&in->write, &out->read, &err->read}) CloseFd(*fd);
+  for (int* fd : {&in->Write, &out->Read, &err->Read}) CloseFd(*fd);
   if (stop && *stop == Stop::Done) stop = Reap(pid, options.Cancel.Fd(), deadline, status);
   if (!stop || *stop != Stop::Done) {
     ::kill(-pid, SIGKILL);

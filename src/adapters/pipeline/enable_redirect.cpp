@@ -17,7 +17,7 @@ EnableHTTPSRedirect::EnableHTTPSRedirect(std::shared_ptr<core::ports::ControlPan
 bool EnableHTTPSRedirect::ShouldExecute(const core::models::TheCertificate& certificate) {
   // With the rule in place the step would write nothing whatever the probe said, so the
   // probe's request is spared. Any doubt (the file unreadable, no document root) probes.
-  if (auto inPlace = panel->RedirectInPlace(certificate.Domain); inPlace && *inPlace) {
+  if (auto in_place = panel->RedirectInPlace(certificate.Domain); in_place && *in_place) {
     util::log::Debugf("Redirect rule already in place for domain {}", certificate.Domain);
     return false;
   }

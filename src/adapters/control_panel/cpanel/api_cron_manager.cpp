@@ -48,7 +48,7 @@ util::Status CronManager::AddJob(const std::string& schedule, const std::string&
     return added;
   }
   // Whatever else runs the same command goes: one job per agent, however often it registers.
-  return removeJobs(std::move(matching));
+  return RemoveJobs(std::move(matching));
 }
 
 util::Status CronManager::RemoveJob(const std::string& command) {
@@ -59,11 +59,11 @@ util::Status CronManager::RemoveJob(const std::string& command) {
     util::log::Warning("Cron jon " + command + " was not found");
     return {};
   }
-  return removeJobs(std::move(matching));
+  return RemoveJobs(std::move(matching));
 }
 
 // Removing a line renumbers the ones after it, so the jobs go from the last line up.
-util::Status CronManager::removeJobs(std::vector<CronJob> jobs) {
+util::Status CronManager::RemoveJobs(std::vector<CronJob> jobs) {
   std::sort(jobs.begin(), jobs.end(), [](const CronJob& a, const CronJob& b) { return a.Line > b.Line; });
   for (const CronJob& job : jobs) {
     if (auto removed = api->RemoveJob(util::CancelToken{}, job); !removed) return removed;

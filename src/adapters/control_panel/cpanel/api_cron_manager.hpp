@@ -21,7 +21,7 @@ class CronManager : public core::ports::CronManager {
   util::Status RemoveJob(const std::string& command) override;
 
  private:
-  util::Status removeJobs(std::vector<uapi::records::CronJob> jobs);
+  util::Status RemoveJobs(std::vector<uapi::records::CronJob> jobs);
 
   std::shared_ptr<uapi::UserAPI> api;
 };

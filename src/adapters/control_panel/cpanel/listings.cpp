@@ -43,7 +43,7 @@ std::optional<records::Certificate> InstalledHostsByName::CertificateOf(const st
 DocumentRootsByName::DocumentRootsByName(const records::DomainsInfo& domains) {
   const auto add = [this](const std::string& name, const std::string& root) {
     auto [entry, added] = roots_.try_emplace(util::ToLower(name), Listed{root});
-    if (!added && entry->second.root != root) entry->second.conflict = true;
+    if (!added && entry->second.Root != root) entry->second.Conflict = true;
   };
   add(domains.MainDomain.Domain, domains.MainDomain.DocumentRoot);
   for (const records::DomainInfo& addon : domains.AddonDomains) add(addon.Domain, addon.DocumentRoot);
@@ -53,8 +53,8 @@ DocumentRootsByName::DocumentRootsByName(const records::DomainsInfo& domains) {
 
 std::optional<std::string> DocumentRootsByName::RootOf(const std::string& domain) const {
   const auto found = roots_.find(util::ToLower(domain));
-  if (found == roots_.end() || found->second.conflict || found->second.root.empty()) return std::nullopt;
-  return found->second.root;
+  if (found == roots_.end() || found->second.Conflict || found->second.Root.empty()) return std::nullopt;
+  return found->second.Root;
 }
 
 }  // namespace adapters::control_panel::cpanel

@@ -42,8 +42,8 @@ class DocumentRootsByName {
 
  private:
   struct Listed {
-    std::string root;
-    bool conflict = false;
+    std::string Root;
+    bool Conflict = false;
   };
   std::unordered_map<std::string, Listed> roots_;  // keys in lower case
 };

@@ -86,10 +86,10 @@ util::Status CPanel::Remove() { return {}; }
 
 // Prefers cPanel's cron API; the system crontab serves when the API cannot list the jobs.
 util::Status CPanel::selectCronManager() {
-  auto viaApi = std::make_shared<CronManager>(currentApi);
-  auto probe = viaApi->ListJobs();
+  auto via_api = std::make_shared<CronManager>(currentApi);
+  auto probe = via_api->ListJobs();
   if (probe) {
-    cronManager = std::move(viaApi);
+    cronManager = std::move(via_api);
     return {};
   }
   util::log::Errorf("failed to list jobs using API: {}", probe.error().text());

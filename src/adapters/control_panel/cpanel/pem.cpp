@@ -32,8 +32,8 @@ template <class T>
 using OpensslPtr = net::Owned<T, FreeOpenssl>;
 
 struct Block {
-  std::string label;
-  std::string pem;
+  std::string Label;
+  std::string Pem;
 };
 
 // Writes the block out again so that every part has the same standard layout.
@@ -78,7 +78,7 @@ util::Result<std::vector<Block>> ReadBlocks(const std::string& text) {
     if (!HeaderFits(label, header)) continue;
     auto encoded = Encode(label, header, body, length);
     if (!encoded) return std::unexpected(encoded.error());
-    blocks.push_back(Block{.label = label, .pem = std::move(*encoded)});
+    blocks.push_back(Block{.Label = label, .Pem = std::move(*encoded)});
   }
   return blocks;
 }
@@ -91,13 +91,13 @@ util::Result<PemParts> ParsePem(std::string_view data) {
   PemParts parts;
   bool have_cert = false;
   for (Block& block : *blocks) {
-    if (block.label != "CERTIFICATE") {
-      parts.outKey = std::move(block.pem);
+    if (block.Label != "CERTIFICATE") {
+      parts.outKey = std::move(block.Pem);
     } else if (!have_cert) {
-      parts.outCert = std::move(block.pem);
+      parts.outCert = std::move(block.Pem);
       have_cert = true;
     } else {
-      parts.outChain += block.pem;
+      parts.outChain += block.Pem;
     }
   }
   if (!have_cert) return util::Fail("pem parsing failed: no cert found");

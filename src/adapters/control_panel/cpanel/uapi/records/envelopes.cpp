@@ -47,8 +47,8 @@ constexpr std::string_view kPayloadOfV2[] = {"cpanelresult", "data"};
 }  // namespace
 
 const util::Err& ErrEmptyData() {
-  static const util::Err err = util::Err::WithPayload(EmptyData{}, "empty data received from API");
-  return err;
+  static const util::Err kErr = util::Err::WithPayload(EmptyData{}, "empty data received from API");
+  return kErr;
 }
 
 std::optional<util::Err> APIV3Result::Error() const {

@@ -6,8 +6,8 @@ namespace adapters::control_panel::cpanel::uapi::web {
 namespace {
 
 const std::regex& cpTokenRegexp() {
-  static const std::regex pattern("^[A-Z0-9]{32}$");
-  return pattern;
+  static const std::regex kPattern("^[A-Z0-9]{32}$");
+  return kPattern;
 }
 
 }  // namespace

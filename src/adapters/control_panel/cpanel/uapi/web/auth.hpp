@@ -12,8 +12,8 @@ bool IsApiToken(const std::string& credentials);
 // Authenticates as the account's user with a cPanel API token.
 class cPanelTokenAuthorizer : public core::ports::Authorizer {
  public:
-  cPanelTokenAuthorizer(std::string authToken, std::string username)
-      : AuthToken(std::move(authToken)), Username(std::move(username)) {}
+  cPanelTokenAuthorizer(std::string auth_token, std::string username)
+      : AuthToken(std::move(auth_token)), Username(std::move(username)) {}
 
   // Sends "Authorization: cpanel <Username>:<AuthToken>".
   core::ports::Requester& Authorize(core::ports::Requester& requester) override;
