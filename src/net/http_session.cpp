@@ -35,14 +35,14 @@ CURLcode TrustCallback(CURL*, void* ssl_ctx, void* session) {
 // first session, not by every command. Safe from several threads in the library versions we
 // build on (7.84 and later).
 CURLSH* NewShare() {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ready ? curl_share_init() : nullptr;
+  static const bool kReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return kReady ? curl_share_init() : nullptr;
 }
 
 }  // namespace
 
 struct HttpSession::Store {
-  Owned<X509_STORE, X509_STORE_free> roots;
+  Owned<X509_STORE, X509_STORE_free> Roots;
 };
 
 HttpSession::HttpSession() : share_(NewShare()) {
@@ -88,21 +88,21 @@ CURLcode HttpSession::TrustFor(void* ssl_ctx) {
   if (!store_) {
     const TrustRoots roots = FindTrustRoots();
     auto store = std::make_unique<Store>();
-    store->roots.reset(X509_STORE_new());
-    if (!store->roots) return CURLE_OUT_OF_MEMORY;
+    store->Roots.reset(X509_STORE_new());
+    if (!store->Roots) return CURLE_OUT_OF_MEMORY;
     // OpenSSL's own chain policy: a chain ends at a trusted root. A partial chain would make
     // any intermediate in the bundle an anchor, so a root the bundle rejects would still be
     // trusted through it.
-    X509_STORE_set_flags(store->roots.get(), X509_V_FLAG_TRUSTED_FIRST);
-    if (!roots.File.empty() && !LoadBundleLazily(store->roots.get(), roots.File)) {
+    X509_STORE_set_flags(store->Roots.get(), X509_V_FLAG_TRUSTED_FIRST);
+    if (!roots.File.empty() && !LoadBundleLazily(store->Roots.get(), roots.File)) {
       trust_failure_ = "error setting certificate file: " + roots.File;
-    } else if (!roots.Dir.empty() && X509_STORE_load_path(store->roots.get(), roots.Dir.c_str()) != 1) {
+    } else if (!roots.Dir.empty() && X509_STORE_load_path(store->Roots.get(), roots.Dir.c_str()) != 1) {
       trust_failure_ = "error setting certificate path: " + roots.Dir;
     }
     if (!trust_failure_.empty()) return CURLE_SSL_CACERT_BADFILE;
     store_ = std::move(store);
   }
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store_->roots.get());
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store_->Roots.get());
   return CURLE_OK;
 }
 

@@ -25,13 +25,13 @@ using Cert = Owned<X509, X509_free>;
 using Name = Owned<X509_NAME, X509_NAME_free>;
 
 struct PemBlock {
-  Owned<char, FreeText> name;
-  Owned<char, FreeText> header;
-  Owned<unsigned char, FreeBytes> data;
-  long length = 0;
+  Owned<char, FreeText> Name;
+  Owned<char, FreeText> Header;
+  Owned<unsigned char, FreeBytes> Data;
+  long Length = 0;
 };
 
-enum class Read { kBlock, kEnd, kFailed };
+enum class Read { KBlock, KEnd, KFailed };
 
 // The library's own reader: the end of the file is the only failure that ends a bundle well.
 Read NextBlock(BIO* in, PemBlock& block) {
@@ -39,26 +39,26 @@ Read NextBlock(BIO* in, PemBlock& block) {
   char* header = nullptr;
   unsigned char* data = nullptr;
   ERR_set_mark();
-  if (PEM_read_bio(in, &name, &header, &data, &block.length) == 0) {
+  if (PEM_read_bio(in, &name, &header, &data, &block.Length) == 0) {
     if (ERR_GET_REASON(ERR_peek_last_error()) == PEM_R_NO_START_LINE) {
       ERR_pop_to_mark();
-      return Read::kEnd;
+      return Read::KEnd;
     }
     ERR_clear_last_mark();
-    return Read::kFailed;
+    return Read::KFailed;
   }
   ERR_clear_last_mark();
-  block.name.reset(name);
-  block.header.reset(header);
-  block.data.reset(data);
-  return Read::kBlock;
+  block.Name.reset(name);
+  block.Header.reset(header);
+  block.Data.reset(data);
+  return Read::KBlock;
 }
 
 struct Entry {
-  Name subject;
-  std::vector<unsigned char> der;  // until decoded
-  Cert cert;
-  bool in_store = false;
+  Name Subject;
+  std::vector<unsigned char> Der;  // until decoded
+  Cert Certificate;
+  bool InStore = false;
 };
 
 // The bundle's certificates by subject; the lookup's data.
@@ -67,14 +67,14 @@ class Bundle {
   // Indexes one certificate block; false where the library would fail the bundle over it.
   bool Add(const PemBlock& block) {
     EVP_CIPHER_INFO cipher;
-    long length = block.length;
-    if (PEM_get_EVP_CIPHER_INFO(block.header.get(), &cipher) == 0 ||
-        PEM_do_header(&cipher, block.data.get(), &length, nullptr, const_cast<char*>("")) == 0) {
+    long length = block.Length;
+    if (PEM_get_EVP_CIPHER_INFO(block.Header.get(), &cipher) == 0 ||
+        PEM_do_header(&cipher, block.Data.get(), &length, nullptr, const_cast<char*>("")) == 0) {
       return false;
     }
-    const unsigned char* der = block.data.get();
+    const unsigned char* der = block.Data.get();
     // Trust settings follow a trusted certificate's DER; such blocks are rare and read at once.
-    const bool trusted = std::strcmp(block.name.get(), PEM_STRING_X509_TRUSTED) == 0;
+    const bool trusted = std::strcmp(block.Name.get(), PEM_STRING_X509_TRUSTED) == 0;
     if (!trusted) {
       ERR_set_mark();
       const auto subject = CertificateSubject({der, static_cast<std::size_t>(length)});
@@ -102,9 +102,9 @@ class Bundle {
     const std::lock_guard hold(lock_);
     X509* found = nullptr;
     for (Entry& entry : entries_) {
-      if (X509_NAME_cmp(entry.subject.get(), subject) != 0) continue;
+      if (X509_NAME_cmp(entry.Subject.get(), subject) != 0) continue;
       Cache(store, entry);
-      if (found == nullptr) found = entry.cert.get();
+      if (found == nullptr) found = entry.Certificate.get();
     }
     return found;
   }
@@ -116,9 +116,9 @@ class Bundle {
     std::vector<Entry*> by_name;
     for (Entry& entry : entries_) by_name.push_back(&entry);
     std::ranges::sort(
-        by_name, [](const Entry* a, const Entry* b) { return X509_NAME_cmp(a->subject.get(), b->subject.get()) < 0; });
+        by_name, [](const Entry* a, const Entry* b) { return X509_NAME_cmp(a->Subject.get(), b->Subject.get()) < 0; });
     for (std::size_t i = 0; i + 1 < by_name.size(); ++i) {
-      if (X509_NAME_cmp(by_name[i]->subject.get(), by_name[i + 1]->subject.get()) != 0) continue;
+      if (X509_NAME_cmp(by_name[i]->Subject.get(), by_name[i + 1]->Subject.get()) != 0) continue;
       Cache(store, *by_name[i]);
       Cache(store, *by_name[i + 1]);
     }
@@ -126,14 +126,14 @@ class Bundle {
 
  private:
   static void Cache(X509_STORE* store, Entry& entry) {
-    if (!entry.der.empty()) {
-      const unsigned char* at = entry.der.data();
+    if (!entry.Der.empty()) {
+      const unsigned char* at = entry.Der.data();
       ERR_set_mark();
-      entry.cert.reset(d2i_X509(nullptr, &at, static_cast<long>(entry.der.size())));
+      entry.Certificate.reset(d2i_X509(nullptr, &at, static_cast<long>(entry.Der.size())));
       ERR_pop_to_mark();
-      entry.der = {};
+      entry.Der = {};
     }
-    if (entry.cert && !entry.in_store) entry.in_store = X509_STORE_add_cert(store, entry.cert.get()) == 1;
+    if (entry.Certificate && !entry.InStore) entry.InStore = X509_STORE_add_cert(store, entry.Certificate.get()) == 1;
   }
 
   std::mutex lock_;
@@ -154,7 +154,7 @@ void FreeBundle(X509_LOOKUP* lookup) { delete static_cast<Bundle*>(X509_LOOKUP_g
 
 // One for the process: stores handed to TLS contexts may outlive the session that made them.
 X509_LOOKUP_METHOD* BundleLookup() {
-  static X509_LOOKUP_METHOD* const method = [] {
+  static X509_LOOKUP_METHOD* const kMethod = [] {
     X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("lazily decoded bundle");
     if (made != nullptr) {
       X509_LOOKUP_meth_set_get_by_subject(made, BySubject);
@@ -162,7 +162,7 @@ X509_LOOKUP_METHOD* BundleLookup() {
     }
     return made;
   }();
-  return method;
+  return kMethod;
 }
 
 bool IsCertificate(const char* label) {
@@ -194,10 +194,10 @@ bool LoadBundleLazily(X509_STORE* store, const std::string& file) {
   int count = 0;
   for (PemBlock block;;) {
     const Read read = NextBlock(in.get(), block);
-    if (read == Read::kFailed) return false;
-    if (read == Read::kEnd) break;
-    if (!IsCertificate(block.name.get())) {
-      PEM_write_bio(others.get(), block.name.get(), block.header.get(), block.data.get(), block.length);
+    if (read == Read::KFailed) return false;
+    if (read == Read::KEnd) break;
+    if (!IsCertificate(block.Name.get())) {
+      PEM_write_bio(others.get(), block.Name.get(), block.Header.get(), block.Data.get(), block.Length);
     } else if (bundle->Add(block)) {
       ++count;
     } else {

@@ -14,10 +14,10 @@ namespace net {
 namespace {
 
 struct Transfer {
-  PageRead read;
-  SitePage page{};
-  long status = 0;       // of the header block being read
-  bool stopped = false;  // on purpose, once what was wanted was in
+  PageRead Read;
+  SitePage Page{};
+  long Status = 0;       // of the header block being read
+  bool Stopped = false;  // on purpose, once what was wanted was in
 };
 
 bool IsFollowed(long status) { return status < 200 || (status >= 300 && status < 400); }
@@ -30,9 +30,9 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   const std::string_view line(data, length);
   if (line.starts_with("HTTP/")) {
     const std::size_t space = line.find(' ');
-    transfer->status = space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
-  } else if ((line == "\r\n" || line == "\n") && !IsFollowed(transfer->status)) {
-    transfer->stopped = true;
+    transfer->Status = space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
+  } else if ((line == "\r\n" || line == "\n") && !IsFollowed(transfer->Status)) {
+    transfer->Stopped = true;
     return 0;  // stops the transfer
   }
   return length;
@@ -40,14 +40,14 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  if (transfer->read.HeadersOnly) {
+  if (transfer->Read.HeadersOnly) {
     // Reached only by the body of a redirect that curl does not follow (no Location).
-    transfer->stopped = true;
+    transfer->Stopped = true;
     return 0;
   }
-  std::string& body = transfer->page.Body;
+  std::string& body = transfer->Page.Body;
   const std::size_t length = size * count;
-  const std::size_t room = transfer->read.BodyBytes - std::min(transfer->read.BodyBytes, body.size());
+  const std::size_t room = transfer->Read.BodyBytes - std::min(transfer->Read.BodyBytes, body.size());
   body.append(data, std::min(length, room));
   return length;
 }
@@ -60,7 +60,7 @@ util::Result<SitePage> FetchSitePage(const std::string& url, std::chrono::millis
   const Owned<CURL, curl_easy_cleanup> handle(curl_easy_init());
   if (!handle) return util::Fail("failed to create HTTP client");
   CURL* curl = handle.get();
-  Transfer transfer{.read = read};
+  Transfer transfer{.Read = read};
   char error_text[CURL_ERROR_SIZE] = {};
 
   session->PrepareSiteGet(curl, url, limit);
@@ -74,17 +74,17 @@ util::Result<SitePage> FetchSitePage(const std::string& url, std::chrono::millis
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
 
   const CURLcode code = curl_easy_perform(curl);
-  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.stopped)) {
+  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.Stopped)) {
     if (code == CURLE_SSL_CACERT_BADFILE && !session->TrustFailure().empty()) {
       return util::Fail(session->TrustFailure());
     }
     return util::Fail(error_text[0] != '\0' ? error_text : curl_easy_strerror(code));
   }
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.page.Status);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.Page.Status);
   char* last_url = nullptr;
   curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &last_url);
-  if (last_url != nullptr) transfer.page.FinalUrl = last_url;
-  return std::move(transfer.page);
+  if (last_url != nullptr) transfer.Page.FinalUrl = last_url;
+  return std::move(transfer.Page);
 }
 
 }  // namespace net

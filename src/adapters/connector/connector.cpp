@@ -32,23 +32,23 @@ using HeaderSlist = net::Owned<curl_slist, curl_slist_free_all>;
 
 // One exchange as the transfer callbacks see it.
 struct Exchange {
-  CURL* handle = nullptr;
-  const Limits& limits;
+  CURL* Handle = nullptr;
+  const connector::Limits& Limits;
   // Where the request went; redirects must stay there.
-  std::optional<Origin> origin{};
+  std::optional<connector::Origin> Origin{};
   // Set once a connection (TLS included) stands, new or reused.
-  bool connected = false;
-  Reply reply{};
-  int block_status = 0;
-  std::optional<std::chrono::steady_clock::time_point> handshake_start{};
+  bool Connected = false;
+  connector::Reply Reply{};
+  int BlockStatus = 0;
+  std::optional<std::chrono::steady_clock::time_point> HandshakeStart{};
   // Null when the peer's certificate is not verified.
-  net::HttpSession* trust = nullptr;
+  net::HttpSession* Trust = nullptr;
   // Why a callback stopped the transfer.
-  std::string refusal{};
+  std::string Refusal{};
   // Where a successful JSON reply goes while it arrives; null when it is held whole.
-  core::ports::JsonStreamTarget* stream = nullptr;
+  core::ports::JsonStreamTarget* Stream = nullptr;
   // Set when the stream refused the reply: the failure is the record's, not the exchange's.
-  std::optional<util::Err> stream_failure{};
+  std::optional<util::Err> StreamFailure{};
 };
 
 std::string TooLarge(std::size_t limit) {
@@ -57,26 +57,26 @@ std::string TooLarge(std::size_t limit) {
 
 // The largest reply the exchange may take: a stream's reply is never held whole.
 std::size_t LargestReply(const Exchange& exchange) {
-  return exchange.stream != nullptr ? std::max(exchange.limits.MaxBody, exchange.stream->MaxBytes())
-                                    : exchange.limits.MaxBody;
+  return exchange.Stream != nullptr ? std::max(exchange.Limits.MaxBody, exchange.Stream->MaxBytes())
+                                    : exchange.Limits.MaxBody;
 }
 
 // Only a successful JSON reply is streamed: an error's text is kept for the message.
 bool StreamsReply(const Exchange& exchange) {
-  if (exchange.stream == nullptr || exchange.block_status / 100 != 2 || exchange.block_status == 204) return false;
-  const auto type = exchange.reply.Headers.Find("Content-Type");
-  const auto error_code = exchange.reply.Headers.Find("z-error-code");
+  if (exchange.Stream == nullptr || exchange.BlockStatus / 100 != 2 || exchange.BlockStatus == 204) return false;
+  const auto type = exchange.Reply.Headers.Find("Content-Type");
+  const auto error_code = exchange.Reply.Headers.Find("z-error-code");
   return type && IsJsonContentType(*type) && (!error_code || error_code->empty());
 }
 
 std::size_t FeedStream(Exchange& exchange, std::string_view chunk) {
-  if (chunk.size() > exchange.stream->MaxBytes() - exchange.reply.StreamedBytes) {
-    exchange.refusal = TooLarge(exchange.stream->MaxBytes());
+  if (chunk.size() > exchange.Stream->MaxBytes() - exchange.Reply.StreamedBytes) {
+    exchange.Refusal = TooLarge(exchange.Stream->MaxBytes());
     return 0;
   }
-  exchange.reply.StreamedBytes += chunk.size();
-  if (auto fed = exchange.stream->Feed(chunk); !fed) {
-    exchange.stream_failure = fed.error();
+  exchange.Reply.StreamedBytes += chunk.size();
+  if (auto fed = exchange.Stream->Feed(chunk); !fed) {
+    exchange.StreamFailure = fed.error();
     return 0;
   }
   return chunk.size();
@@ -84,22 +84,22 @@ std::size_t FeedStream(Exchange& exchange, std::string_view chunk) {
 
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
-  if (!exchange->reply.Streamed && exchange->reply.Body.empty()) exchange->reply.Streamed = StreamsReply(*exchange);
-  if (exchange->reply.Streamed) return FeedStream(*exchange, std::string_view(data, size * count));
-  if (size * count > exchange->limits.MaxBody - exchange->reply.Body.size()) {
-    exchange->refusal = TooLarge(exchange->limits.MaxBody);
+  if (!exchange->Reply.Streamed && exchange->Reply.Body.empty()) exchange->Reply.Streamed = StreamsReply(*exchange);
+  if (exchange->Reply.Streamed) return FeedStream(*exchange, std::string_view(data, size * count));
+  if (size * count > exchange->Limits.MaxBody - exchange->Reply.Body.size()) {
+    exchange->Refusal = TooLarge(exchange->Limits.MaxBody);
     return 0;
   }
-  if (exchange->reply.Body.empty()) {
+  if (exchange->Reply.Body.empty()) {
     // Sized once from the announced length, within the limit: growing by doubling would leave
     // up to half of a long listing's buffer unused.
     curl_off_t announced = -1;
-    curl_easy_getinfo(exchange->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    if (announced > 0 && static_cast<std::uint64_t>(announced) <= exchange->limits.MaxBody) {
-      exchange->reply.Body.reserve(static_cast<std::size_t>(announced));
+    curl_easy_getinfo(exchange->Handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > 0 && static_cast<std::uint64_t>(announced) <= exchange->Limits.MaxBody) {
+      exchange->Reply.Body.reserve(static_cast<std::size_t>(announced));
     }
   }
-  exchange->reply.Body.append(data, size * count);
+  exchange->Reply.Body.append(data, size * count);
   return size * count;
 }
 
@@ -107,10 +107,10 @@ std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* u
 // provider's name, and plain http would carry the next request in clear.
 bool RedirectAllowed(Exchange& exchange, std::string_view location) {
   char* current = nullptr;
-  curl_easy_getinfo(exchange.handle, CURLINFO_EFFECTIVE_URL, &current);
+  curl_easy_getinfo(exchange.Handle, CURLINFO_EFFECTIVE_URL, &current);
   const auto target = ResolveUrl(current != nullptr ? current : "", location);
-  if (target && exchange.origin && OriginOf(*target) == exchange.origin) return true;
-  exchange.refusal = fmt::format("redirect to {} refused: only the same scheme, host and port are followed",
+  if (target && exchange.Origin && OriginOf(*target) == exchange.Origin) return true;
+  exchange.Refusal = fmt::format("redirect to {} refused: only the same scheme, host and port are followed",
                                  UrlForLog(target.value_or(std::string(location))));
   return false;
 }
@@ -121,18 +121,18 @@ std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void*
   auto* exchange = static_cast<Exchange*>(user);
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
-    exchange->reply.Headers.Clear();
+    exchange->Reply.Headers.Clear();
     const std::size_t code = line.find(' ');
-    exchange->block_status =
+    exchange->BlockStatus =
         code == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(code + 1, 3)).c_str());
   } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
     const std::string value = util::TrimSpace(line.substr(colon + 1));
     const std::string_view name = line.substr(0, colon);
-    if (exchange->block_status / 100 == 3 && util::EqualsIgnoreCase(name, "Location") &&
+    if (exchange->BlockStatus / 100 == 3 && util::EqualsIgnoreCase(name, "Location") &&
         !RedirectAllowed(*exchange, value)) {
       return 0;
     }
-    exchange->reply.Headers.Add(std::string(name), value);
+    exchange->Reply.Headers.Add(std::string(name), value);
   }
   return size * count;
 }
@@ -140,13 +140,13 @@ std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void*
 // Called when a new TLS session is set up, right after the TCP connection stood.
 CURLcode StartHandshake(CURL*, void* ssl_ctx, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
-  exchange->handshake_start = std::chrono::steady_clock::now();
+  exchange->HandshakeStart = std::chrono::steady_clock::now();
   // The library has the TLS buffers freed after every record; a connection that carries a
   // run's requests keeps them instead of allocating two 17 kB buffers per exchange.
   SSL_CTX_clear_mode(static_cast<SSL_CTX*>(ssl_ctx), SSL_MODE_RELEASE_BUFFERS);
-  if (exchange->trust == nullptr) return CURLE_OK;
-  const CURLcode trusted = exchange->trust->TrustFor(ssl_ctx);
-  if (trusted != CURLE_OK) exchange->refusal = exchange->trust->TrustFailure();
+  if (exchange->Trust == nullptr) return CURLE_OK;
+  const CURLcode trusted = exchange->Trust->TrustFor(ssl_ctx);
+  if (trusted != CURLE_OK) exchange->Refusal = exchange->Trust->TrustFailure();
   return trusted;
 }
 
@@ -154,33 +154,33 @@ CURLcode StartHandshake(CURL*, void* ssl_ctx, void* user) {
 // shorter one. Called about once a second, and whenever data moves.
 int WatchHandshake(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* exchange = static_cast<Exchange*>(user);
-  if (!exchange->handshake_start) return 0;
+  if (!exchange->HandshakeStart) return 0;
   curl_off_t done = 0;
-  curl_easy_getinfo(exchange->handle, CURLINFO_APPCONNECT_TIME_T, &done);
+  curl_easy_getinfo(exchange->Handle, CURLINFO_APPCONNECT_TIME_T, &done);
   if (done != 0) {
-    exchange->handshake_start.reset();
+    exchange->HandshakeStart.reset();
     return 0;
   }
-  if (std::chrono::steady_clock::now() - *exchange->handshake_start < exchange->limits.TlsHandshake) return 0;
-  exchange->refusal = "TLS handshake timed out after " + util::FormatSeconds(exchange->limits.TlsHandshake);
+  if (std::chrono::steady_clock::now() - *exchange->HandshakeStart < exchange->Limits.TlsHandshake) return 0;
+  exchange->Refusal = "TLS handshake timed out after " + util::FormatSeconds(exchange->Limits.TlsHandshake);
   return 1;
 }
 
 int MarkConnected(void* user, char*, char*, int, int) {
-  static_cast<Exchange*>(user)->connected = true;
+  static_cast<Exchange*>(user)->Connected = true;
   return CURL_PREREQFUNC_OK;
 }
 
 // What went wrong, for the error text: never the library's bare code when we know better.
 std::string FailureDetail(const Exchange& exchange, CURLcode code, const char* library_text) {
-  if (!exchange.refusal.empty()) return exchange.refusal;
+  if (!exchange.Refusal.empty()) return exchange.Refusal;
   if (code == CURLE_FILESIZE_EXCEEDED) return TooLarge(LargestReply(exchange));
   if (code == CURLE_OPERATION_TIMEDOUT) {
     // Which limit ran out follows from how far the exchange got; comparing clocks races the
     // library's own timer.
-    if (!exchange.connected && exchange.limits.Connect < exchange.limits.Exchange)
-      return "connection timed out after " + util::FormatSeconds(exchange.limits.Connect);
-    return "timed out after " + util::FormatSeconds(exchange.limits.Exchange);
+    if (!exchange.Connected && exchange.Limits.Connect < exchange.Limits.Exchange)
+      return "connection timed out after " + util::FormatSeconds(exchange.Limits.Connect);
+    return "timed out after " + util::FormatSeconds(exchange.Limits.Exchange);
   }
   return library_text;
 }
@@ -215,22 +215,22 @@ bool HasBodySemantics(const std::string& method) { return method == "POST" || me
 }  // namespace
 
 struct Connector::Transfer {
-  CURL* handle = nullptr;
-  char error[CURL_ERROR_SIZE] = {};
+  CURL* Handle = nullptr;
+  char Error[CURL_ERROR_SIZE] = {};
   // The last URL sent to and its origin: a client asks the same address again and again.
-  std::optional<std::string> url;
-  std::optional<Origin> origin;
+  std::optional<std::string> LastUrl;
+  std::optional<Origin> LastOrigin;
 
   const std::optional<Origin>& OriginFor(const std::string& full_url) {
-    if (url != full_url) {
-      origin = OriginOf(full_url);
-      url = full_url;
+    if (LastUrl != full_url) {
+      LastOrigin = OriginOf(full_url);
+      LastUrl = full_url;
     }
-    return origin;
+    return LastOrigin;
   }
 
   ~Transfer() {
-    if (handle != nullptr) curl_easy_cleanup(handle);
+    if (Handle != nullptr) curl_easy_cleanup(Handle);
   }
 };
 
@@ -239,11 +239,11 @@ Connector::Connector(bool verify_tls, std::shared_ptr<net::HttpSession> session)
       verify_tls_(verify_tls),
       transfer_(std::make_unique<Transfer>()) {
   CURL* h = curl_easy_init();
-  transfer_->handle = h;
+  transfer_->Handle = h;
   if (h == nullptr) return;
   session_->Attach(h);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, transfer_->error);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, transfer_->Error);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, verify_tls ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, verify_tls ? 2L : 0L);
   curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, kContinueTimeoutMs);
@@ -325,7 +325,7 @@ std::string Connector::Authorization(const std::string& scheme) const {
 util::Result<Reply> Connector::Send(const std::string& method, const std::string& url,
                                     const std::optional<std::string>& body, const std::string& scheme,
                                     core::ports::JsonStreamTarget* stream) {
-  CURL* h = transfer_->handle;
+  CURL* h = transfer_->Handle;
   if (h == nullptr) return util::Fail("the HTTP client could not be created");
   if (!IsToken(method)) return util::Fail("invalid method " + util::Quote(method));
   const std::string full_url = JoinUrl(base_url_, url);
@@ -354,13 +354,13 @@ util::Result<Reply> Connector::Send(const std::string& method, const std::string
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 
-  Exchange exchange{.handle = h,
-                    .limits = limits_,
-                    .origin = transfer_->OriginFor(full_url),
-                    .trust = verify_tls_ ? session_.get() : nullptr,
-                    .stream = stream};
+  Exchange exchange{.Handle = h,
+                    .Limits = limits_,
+                    .Origin = transfer_->OriginFor(full_url),
+                    .Trust = verify_tls_ ? session_.get() : nullptr,
+                    .Stream = stream};
   // A proxy would see the loopback peer's credentials, and the panel's TLS is not verified.
-  const bool direct = bypass_proxy_ || (exchange.origin && IsLoopback(*exchange.origin));
+  const bool direct = bypass_proxy_ || (exchange.Origin && IsLoopback(*exchange.Origin));
   curl_easy_setopt(h, CURLOPT_PROXY, direct ? "" : nullptr);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.Connect.count()));
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.Exchange.count()));
@@ -370,19 +370,19 @@ util::Result<Reply> Connector::Send(const std::string& method, const std::string
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &exchange);
   curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &exchange);
   curl_easy_setopt(h, CURLOPT_PREREQDATA, &exchange);
-  transfer_->error[0] = '\0';
+  transfer_->Error[0] = '\0';
   const CURLcode code = curl_easy_perform(h);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-  if (exchange.stream_failure) return std::unexpected(*exchange.stream_failure);
+  if (exchange.StreamFailure) return std::unexpected(*exchange.StreamFailure);
   if (code != CURLE_OK) {
-    const char* library_text = transfer_->error[0] != '\0' ? transfer_->error : curl_easy_strerror(code);
+    const char* library_text = transfer_->Error[0] != '\0' ? transfer_->Error : curl_easy_strerror(code);
     return util::Fail(fmt::format("{} \"{}\": {}", Operation(method), UrlForLog(full_url),
                                   FailureDetail(exchange, code, library_text)));
   }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  exchange.reply.Status = static_cast<int>(status);
-  return std::move(exchange.reply);
+  exchange.Reply.Status = static_cast<int>(status);
+  return std::move(exchange.Reply);
 }
 
 std::shared_ptr<Connector> NewHTTPConnector(bool verifyTLS, std::shared_ptr<net::HttpSession> session) {

@@ -26,9 +26,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Socket {
-  int fd = -1;
+  int Fd = -1;
   ~Socket() {
-    if (fd >= 0) ::close(fd);
+    if (Fd >= 0) ::close(Fd);
   }
 };
 
@@ -40,21 +40,21 @@ int MillisLeft(Clock::time_point deadline) {
 // One connection attempt that gives up at the deadline; the socket is blocking afterwards,
 // with the time left as its read and write timeout.
 bool ConnectBefore(Socket& sock, const addrinfo& address, Clock::time_point deadline) {
-  sock.fd = ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
-  if (sock.fd < 0) return false;
-  if (::connect(sock.fd, address.ai_addr, address.ai_addrlen) != 0) {
+  sock.Fd = ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
+  if (sock.Fd < 0) return false;
+  if (::connect(sock.Fd, address.ai_addr, address.ai_addrlen) != 0) {
     if (errno != EINPROGRESS) return false;
-    pollfd waiting{.fd = sock.fd, .events = POLLOUT, .revents = 0};
+    pollfd waiting{.fd = sock.Fd, .events = POLLOUT, .revents = 0};
     if (::poll(&waiting, 1, MillisLeft(deadline)) != 1) return false;
     int error = 0;
     socklen_t length = sizeof error;
-    if (::getsockopt(sock.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
+    if (::getsockopt(sock.Fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
   }
-  ::fcntl(sock.fd, F_SETFL, ::fcntl(sock.fd, F_GETFL) & ~O_NONBLOCK);
+  ::fcntl(sock.Fd, F_SETFL, ::fcntl(sock.Fd, F_GETFL) & ~O_NONBLOCK);
   const int left = MillisLeft(deadline);
   const timeval timeout{.tv_sec = left / 1000, .tv_usec = (left % 1000) * 1000};
-  ::setsockopt(sock.fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(sock.fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(sock.Fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(sock.Fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   return true;
 }
 
@@ -107,7 +107,7 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
        entry = entry->ai_next) {
     Socket attempt;
     connected = ConnectBefore(attempt, *entry, deadline);
-    if (connected) std::swap(sock.fd, attempt.fd);
+    if (connected) std::swap(sock.Fd, attempt.Fd);
   }
   if (!connected) return util::Fail("cannot connect to port " + std::to_string(port));
 
@@ -120,7 +120,7 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
   // The leaf is wanted even when it does not verify; the outcome is read afterwards.
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
   const net::Owned<SSL, SSL_free> ssl(SSL_new(ctx.get()));
-  SSL_set_fd(ssl.get(), sock.fd);
+  SSL_set_fd(ssl.get(), sock.Fd);
   SSL_set_tlsext_host_name(ssl.get(), host.c_str());
   SSL_set1_host(ssl.get(), host.c_str());
   // The host-name policy of the HTTP paths: no partial wildcards such as w*.example.

@@ -50,7 +50,7 @@ util::Status Rewrite(const std::string& path, const std::string& content) {
 }  // namespace
 
 util::Status AddRuleToFile(const core::models::RuleFile& file, const std::string& rule) {
-  auto target = ResolveTarget(file.path());
+  auto target = ResolveTarget(file.Path());
   if (!target) return std::unexpected(target.error());
   const util::Fs& fs = util::GlobalFs();
   auto content = ReadRuleFile(*target);
@@ -63,7 +63,7 @@ util::Status AddRuleToFile(const core::models::RuleFile& file, const std::string
 }
 
 util::Result<bool> RuleInFile(const core::models::RuleFile& file, const std::string& rule) {
-  auto target = ResolveTarget(file.path());
+  auto target = ResolveTarget(file.Path());
   if (!target) return std::unexpected(target.error());
   auto content = ReadRuleFile(*target);
   if (!content) return std::unexpected(content.error());
@@ -71,7 +71,7 @@ util::Result<bool> RuleInFile(const core::models::RuleFile& file, const std::str
 }
 
 util::Status RemoveRuleFromFile(const core::models::RuleFile& file, const std::string& rule) {
-  auto target = ResolveTarget(file.path());
+  auto target = ResolveTarget(file.Path());
   if (!target) return std::unexpected(target.error());
   const util::Fs& fs = util::GlobalFs();
   auto content = ReadRuleFile(*target);

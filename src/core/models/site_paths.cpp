@@ -47,7 +47,7 @@ util::Status CheckInertLocation(const std::vector<std::string>& below_root, cons
 // comes from the provider, and a ".." must not let it write anywhere else in the account.
 util::Status CheckBelowRoot(const DocumentRoot& root, std::string_view reading, const std::string& location) {
   if (reading.find('\0') != std::string_view::npos) return RefuseLocation(location, "holds a NUL byte");
-  const std::string below = root.path() == "/" ? root.path() : root.path() + "/";
+  const std::string below = root.Path() == "/" ? root.Path() : root.Path() + "/";
   const std::string joined = util::JoinPath(root.text(), reading);
   if (!joined.starts_with(below) || joined.size() == below.size()) {
     return RefuseLocation(location, "does not name a file below the document root " + util::Quote(root.text()));
@@ -92,9 +92,9 @@ util::Result<ValidationFile> ValidationFile::Check(const DocumentRoot& root, con
   const std::string joined = util::JoinPath(root.text(), relative);
   const std::size_t slash = joined.rfind('/');
   std::vector<std::string> below_root =
-      util::Split(std::string_view(joined).substr(root.path() == "/" ? 1 : root.path().size() + 1), '/');
+      util::Split(std::string_view(joined).substr(root.Path() == "/" ? 1 : root.Path().size() + 1), '/');
   if (auto inert = CheckInertLocation(below_root, location); !inert) return std::unexpected(inert.error());
-  return ValidationFile(location, root.path(), slash == 0 ? "/" : joined.substr(0, slash), joined.substr(slash + 1),
+  return ValidationFile(location, root.Path(), slash == 0 ? "/" : joined.substr(0, slash), joined.substr(slash + 1),
                         std::move(below_root));
 }
 

@@ -23,7 +23,7 @@ class DocumentRoot {
   // As the panel gave it; error texts quote it so.
   const std::string& text() const { return text_; }
   // The shortest path naming the same directory.
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
  private:
   DocumentRoot(std::string text, std::string path) : text_(std::move(text)), path_(std::move(path)) {}
@@ -38,11 +38,9 @@ class ValidationFile {
  public:
   static util::Result<ValidationFile> Check(const DocumentRoot& root, const std::string& location);
 
-  const std::string& dir() const { return dir_; }
-  const std::string& name() const { return name_; }
-  const std::string& path() const { return path_; }
-  // Below the document root, from the first directory to the file.
-  const std::vector<std::string>& below_root() const { return below_root_; }
+  const std::string& Dir() const { return dir_; }
+  const std::string& Name() const { return name_; }
+  const std::string& Path() const { return path_; }
 
   // What is on disk now lets the file be written or removed for a challenge of `content`: no
   // link below the root, and an existing file only when it holds exactly that content.
@@ -57,6 +55,7 @@ class ValidationFile {
   std::string dir_;
   std::string name_;
   std::string path_;
+  // Below the document root, from the first directory to the file.
   std::vector<std::string> below_root_;
 };
 
@@ -66,7 +65,7 @@ class RuleFile {
   // `name` is the rule generator's file name; it must be one plain path element.
   static util::Result<RuleFile> Check(const DocumentRoot& root, std::string_view name);
 
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
  private:
   explicit RuleFile(std::string path) : path_(std::move(path)) {}

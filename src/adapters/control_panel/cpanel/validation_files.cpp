@@ -49,10 +49,10 @@ util::Status CPanel::DeactivateCertificateForDomain(
   if (!root) return util::FailWrap("failed to get domain document root: ", root.error());
   auto file = core::models::ValidationFile::Check(*root, challenge->Label);
   if (!file) return std::unexpected(file.error());
-  if (util::GlobalFs().Stat(file->path()) == util::FileState::Missing) return {};
+  if (util::GlobalFs().Stat(file->Path()) == util::FileState::Missing) return {};
   // Only a file that is ours: reached without a link and holding this challenge's content.
   if (auto ours = file->CheckOnDisk(challenge->Code); !ours) return ours;
-  return util::GlobalFs().Remove(file->path());
+  return util::GlobalFs().Remove(file->Path());
 }
 
 util::Status CPanel::setupHTTPValidation(const std::string& domain, const std::string& location,
@@ -62,7 +62,7 @@ util::Status CPanel::setupHTTPValidation(const std::string& domain, const std::s
   auto file = core::models::ValidationFile::Check(*root, location);
   if (!file) return std::unexpected(file.error());
   if (auto safe = file->CheckOnDisk(content); !safe) return safe;
-  auto saved = currentApi->SaveFileContent(util::CancelToken{}, file->name(), content, file->dir());
+  auto saved = currentApi->SaveFileContent(util::CancelToken{}, file->Name(), content, file->Dir());
   if (!saved) return util::FailWrap("failed to save file content: ", saved.error());
   return {};
 }
