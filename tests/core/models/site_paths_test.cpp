@@ -88,9 +88,9 @@ TEST(SitePaths, ValidationFileGoesStrictlyBelowTheDocumentRoot) {
       EXPECT_EQ(file.error().text(), c.file);
     } else {
       ASSERT_TRUE(file) << file.error().text();
-      EXPECT_EQ(file->dir(), c.dir);
-      EXPECT_EQ(file->name(), c.file);
-      EXPECT_EQ(file->path(), c.dir + "/" + c.file);
+      EXPECT_EQ(file->Dir(), c.dir);
+      EXPECT_EQ(file->Name(), c.file);
+      EXPECT_EQ(file->Path(), c.dir + "/" + c.file);
     }
   }
 }
@@ -144,7 +144,7 @@ TEST(SitePaths, RuleFileIsOneFileDirectlyInTheDocumentRoot) {
                 "rule file name " + util::Quote(c.name) + " is not a file name in the document root");
     } else {
       ASSERT_TRUE(file) << file.error().text();
-      EXPECT_EQ(file->path(), c.path);
+      EXPECT_EQ(file->Path(), c.path);
     }
   }
 }
