@@ -25,10 +25,10 @@ SSLBySubject FileBySubject(const std::vector<records::InstalledCertificate>& ins
 }  // namespace
 
 util::Result<std::vector<std::shared_ptr<core::models::Domain>>> UserWebAPI::ListDomains() {
-  records::DomainsInfo info;
-  if (auto sent = Send(util::CancelToken{}, calls::DomainsData(), Into(info)); !sent) {
-    return std::unexpected(sent.error());
-  }
+  auto listed = Fetch(*this, util::CancelToken{}, calls::DomainsData());
+  if (!listed) return std::unexpected(listed.error());
+  const records::DomainsInfo& info = *listed;
+  // Only the certificate of each installed host is wanted here.
   std::vector<records::InstalledCertificate> installed;
   if (auto sent = Send(util::CancelToken{}, calls::ListInstalledHosts(), Into(installed)); !sent) {
     return std::unexpected(sent.error());
