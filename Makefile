@@ -35,7 +35,7 @@ demo: deps
 		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim
 
 # Idle and first runs on worlds of 10 to 1000 domains, measured against their goals; needs root
-# (namespaces, the web server). Not part of the tests. Writes bench/results-<date>.txt. The idle
+# (namespaces, the web server). Not part of the tests. Writes bench/results/<date>.txt. The idle
 # runs are repeated with the release file where `make release` has built it.
 bench: build
 	$(CXX) -std=c++20 -O2 -Wall -Wextra -Werror bench/measure.cpp -o $(BUILD_DIR)/bench-measure
