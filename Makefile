@@ -22,7 +22,8 @@ sanitize: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The naming rule of .clang-tidy over src/; needs a configured tree only, not a build.
+# curl and OpenSSL only in src/net, then the naming rule of .clang-tidy over src/; needs a
+# configured tree only, not a build.
 tidy: deps
 	scripts/tidy
 
