@@ -22,7 +22,8 @@ sanitize: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The naming rule of .clang-tidy over src/; needs a configured tree only, not a build.
+# curl and OpenSSL only in src/net, then the naming rule of .clang-tidy over src/; needs a
+# configured tree only, not a build.
 tidy: deps
 	scripts/tidy
 
@@ -35,7 +36,7 @@ demo: deps
 		$(CURDIR)/$(BUILD_DIR)/tools/provider-sim
 
 # Idle and first runs on worlds of 10 to 1000 domains, measured against their goals; needs root
-# (namespaces, the web server). Not part of the tests. Writes bench/results-<date>.txt. The idle
+# (namespaces, the web server). Not part of the tests. Writes bench/results/<date>.txt. The idle
 # runs are repeated with the release file where `make release` has built it.
 bench: build
 	$(CXX) -std=c++20 -O2 -Wall -Wextra -Werror bench/measure.cpp -o $(BUILD_DIR)/bench-measure

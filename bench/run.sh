@@ -2,7 +2,7 @@
 # Measures the agent against the stand-ins in private namespaces: idle hourly runs at each size on
 # the panel's web and command-line transports, first runs (every domain needs a certificate) at
 # the smaller sizes, and start-up against /bin/true. Prints one table and writes it to
-# bench/results-<date>.txt.
+# bench/results/<date>.txt (ignored by git).
 # Usage: run.sh AGENT PANEL_SIM PROVIDER_SIM MEASURE [RELEASE_FILE]
 # With RELEASE_FILE, the idle runs are repeated with it in place of the build.
 # BENCH_SIZES (default "10 100 1000"), BENCH_FIRST_SIZES ("10 100") and BENCH_RUNS (timed idle
@@ -58,7 +58,8 @@ if ((long_list > 0)); then
 fi
 startup_figures
 
-result="$bench_dir/results-$(date -u +%F).txt"
+mkdir -p "$bench_dir/results"
+result="$bench_dir/results/$(date -u +%F).txt"
 {
   echo "keelcert-agent bench, $(date -u '+%F %H:%M UTC'), $(nproc) cores, agent $("$agent_bin" --version 2>&1 | head -1)"
   echo "trust: SSL_CERT_FILE = the system CA bundle ($(grep -c 'BEGIN CERTIFICATE' /etc/ssl/certs/ca-certificates.crt) roots) + the provider's test root"

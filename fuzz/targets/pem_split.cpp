@@ -1,8 +1,8 @@
 // The split of an issued bundle into key, certificate and chain before it is installed.
-#include "adapters/control_panel/cpanel/pem.hpp"
 #include "input.hpp"
+#include "net/pem.hpp"
 
-using adapters::control_panel::cpanel::ParsePem;
+using net::ParsePem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = ParsePem(fuzz::Text(data, size));

@@ -8,27 +8,23 @@
 #include "adapters/pipeline/debug_step.hpp"
 #include "cli/root.hpp"
 #include "config/bootstrap.hpp"
+#include "config/log_file.hpp"
 #include "util/debug.hpp"
 #include "util/fs.hpp"
 #include "util/logger.hpp"
 #include "util/terminal.hpp"
 
 namespace app {
-namespace {
-
-constexpr const char* kLogDir = ".keelcert-agent/logs";
-
-}  // namespace
 
 void SetUpLogger() {
   util::Logger& logger = util::GlobalLogger();
   if (util::DebugLogging()) logger.SetLevel(util::Level::Debug);
   if (!util::IsInteractiveTerminal()) {
-    if (auto made = util::GlobalFs().MkdirAll(kLogDir, 0755); !made) {
+    if (auto made = util::GlobalFs().MkdirAll(config::kLogDir, 0755); !made) {
       util::log::Error("Error creating log directory: " + made.error().text());
     }
     logger.DiscardOutput();
-    logger.AddFileHook(kLogFile);
+    logger.AddFileHook(config::kLogFile);
   }
   logger.SetLevel(util::Level::Debug);
 }

@@ -2,9 +2,6 @@
 
 namespace app {
 
-// Relative to the working directory; the scheduled job runs in the home directory.
-inline constexpr const char* kLogFile = ".keelcert-agent/logs/debug.log";
-
 // Everything the process prepares before it looks at its arguments, in a fixed order:
 // debug switches, adapters' process-wide values, command tree and credential-file location, configuration store,
 // logger.

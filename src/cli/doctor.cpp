@@ -7,9 +7,9 @@
 
 #include "adapters/doctor/diagnosis_output.hpp"
 #include "adapters/doctor/machine_probes.hpp"
-#include "app/startup.hpp"
 #include "cli/commands.hpp"
 #include "cli/root.hpp"
+#include "config/log_file.hpp"
 
 namespace cli {
 namespace {
@@ -17,8 +17,8 @@ namespace {
 // Checks the whole chain a certificate needs and says what is broken. It ends with status 1
 // when any check fails, so a script can tell without reading the output.
 util::Status RunDoctor(const Options& options) {
-  auto probes =
-      std::make_shared<adapters::doctor::MachineProbes>(options.configPath, getHomeDirectory() + "/" + app::kLogFile);
+  auto probes = std::make_shared<adapters::doctor::MachineProbes>(options.configPath,
+                                                                  getHomeDirectory() + "/" + config::kLogFile);
   const core::models::Diagnosis diagnosis = core::services::DoctorService(probes).Run();
   std::cout << (::isatty(STDOUT_FILENO) ? adapters::doctor::FormatChecklist(diagnosis)
                                         : adapters::doctor::FormatDiagnosisJson(diagnosis) + "\n")

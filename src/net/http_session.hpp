@@ -1,18 +1,18 @@
 #pragma once
 
-#include <curl/curl.h>
-
-#include <array>
-#include <chrono>
 #include <memory>
-#include <mutex>
-#include <string>
 
 namespace net {
+
+// The library's handles behind a session; defined in net/session_caches.hpp for net's own
+// transfers only.
+class SessionCaches;
 
 // What the HTTP transfers of one run share: open connections, TLS sessions, resolved names and
 // the trust store. Each of these is costly to rebuild and the same for every transfer. The run
 // has one thread, but `doctor` checks domains side by side, so the caches are locked.
+// Its users go through net's operations (HttpClient, FetchSitePage, ProbeTls,
+// ReadServedCertificate), which take it from Current().
 class HttpSession {
  public:
   HttpSession();
@@ -20,31 +20,13 @@ class HttpSession {
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
 
-  // Puts the handle on the shared caches and keeps the library from reading trust roots itself:
-  // a handle that verifies must install TrustFor() in its TLS contexts.
-  void Attach(CURL* handle) const;
-
-  // Attach() with TrustFor() as the handle's TLS callback, for a GET of a site's own address:
-  // http or https, up to 10 redirects followed between them, the whole exchange within `limit`.
-  void PrepareSiteGet(CURL* handle, const std::string& url, std::chrono::milliseconds limit);
-
-  // Gives a new TLS context (an SSL_CTX) the trust store, reading it from FindTrustRoots() on
-  // first use. A store that cannot be read fails every verifying handshake of the session.
-  CURLcode TrustFor(void* ssl_ctx);
-  // Why TrustFor() failed; empty while it has not.
-  const std::string& TrustFailure() const { return trust_failure_; }
+  SessionCaches& Caches() const { return *caches_; }
 
   // The session of the open run, or a fresh one for a client made outside any run.
   static std::shared_ptr<HttpSession> Current();
 
  private:
-  struct Store;
-
-  CURLSH* share_ = nullptr;
-  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
-  std::mutex store_lock_;
-  std::unique_ptr<Store> store_;
-  std::string trust_failure_;
+  std::unique_ptr<SessionCaches> caches_;
 };
 
 // Makes one session current for its lifetime, made when first asked for: the clients made

@@ -9,6 +9,7 @@
 
 #include "net/handle.hpp"
 #include "net/http_session.hpp"
+#include "net/session_caches.hpp"
 
 namespace net {
 namespace {
@@ -63,7 +64,7 @@ util::Result<SitePage> FetchSitePage(const std::string& url, std::chrono::millis
   Transfer transfer{.Read = read};
   char error_text[CURL_ERROR_SIZE] = {};
 
-  session->PrepareSiteGet(curl, url, limit);
+  session->Caches().PrepareSiteGet(curl, url, limit);
   if (read.HeadersOnly) {
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -75,8 +76,8 @@ util::Result<SitePage> FetchSitePage(const std::string& url, std::chrono::millis
 
   const CURLcode code = curl_easy_perform(curl);
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.Stopped)) {
-    if (code == CURLE_SSL_CACERT_BADFILE && !session->TrustFailure().empty()) {
-      return util::Fail(session->TrustFailure());
+    if (code == CURLE_SSL_CACERT_BADFILE && !session->Caches().TrustFailure().empty()) {
+      return util::Fail(session->Caches().TrustFailure());
     }
     return util::Fail(error_text[0] != '\0' ? error_text : curl_easy_strerror(code));
   }

@@ -32,6 +32,12 @@ inline constexpr long kRedirects = 10;
 // JSON nesting: copying, dumping and comparing a document recurse once per level.
 inline constexpr int kJsonDepth = 64;
 
+// Detecting the panel by a TLS handshake on its local service port: nothing listening must cost
+// no more than a moment, and a service that accepts and then stays silent must not hold up the
+// hourly run.
+inline constexpr milliseconds kPanelProbeConnect{2'000};
+inline constexpr milliseconds kPanelProbeHandshake{5'000};
+
 // A cPanel command-line tool: the longest call (key generation) takes seconds.
 inline constexpr milliseconds kToolRun{120'000};
 inline constexpr std::size_t kToolOutputBytes = std::size_t{16} << 20;
@@ -40,6 +46,9 @@ inline constexpr std::size_t kToolOutputBytes = std::size_t{16} << 20;
 inline constexpr milliseconds kRedirectProbe{30'000};
 inline constexpr milliseconds kDoctorProbe{5'000};
 inline constexpr std::size_t kDoctorPageBytes = 4096;
+// Domains the doctor probes side by side: enough that tens of domains take seconds, few enough
+// not to look like a flood to the account's own web server.
+inline constexpr int kDoctorParallelDomains = 6;
 
 // .htaccess: Apache parses the whole file on every request, and the agent holds about three
 // copies while it edits one.
@@ -49,6 +58,10 @@ inline constexpr std::size_t kRuleFileBytes = std::size_t{4} << 20;
 inline constexpr std::size_t kShownBytes = 8 * 1024;
 // The log file is renamed to .1 once it reaches this size.
 inline constexpr off_t kLogFileBytes = off_t{10} << 20;
+
+// How long a certificate run goes on starting domain cycles: the hourly runs must never pile up
+// behind one another, and the cycle started last still has a quarter of an hour to finish.
+inline constexpr std::chrono::minutes kRunBudget{45};
 
 // Challenges tried per domain and run: each costs a published file and a confirmation that
 // waits for the provider's fetch, and the next hourly run tries again.

@@ -14,6 +14,7 @@
 
 #include "common/crypto.hpp"
 #include "net/http_session.hpp"
+#include "net/session_caches.hpp"
 #include "support/https_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/throwaway_tls.hpp"
@@ -93,7 +94,7 @@ class RunStore {
   explicit RunStore(const std::string& bundle)
       : file_("SSL_CERT_FILE", dir_ / "bundle.pem"), no_dir_("SSL_CERT_DIR", dir_.path()) {
     testing_support::WriteFile(dir_ / "bundle.pem", bundle);
-    if (session_.TrustFor(ctx_.get()) != CURLE_OK) throw std::runtime_error(session_.TrustFailure());
+    if (session_.Caches().TrustFor(ctx_.get()) != CURLE_OK) throw std::runtime_error(session_.Caches().TrustFailure());
   }
   X509_STORE* get() const { return SSL_CTX_get_cert_store(ctx_.get()); }
 

@@ -1,42 +1,23 @@
 #pragma once
 
-#include <chrono>
-#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "adapters/connector/response.hpp"
 #include "core/ports/http.hpp"
-#include "net/http_session.hpp"
+#include "net/http_client.hpp"
 #include "util/err.hpp"
-#include "util/limits.hpp"
 
 namespace adapters::connector {
 
-// How long one exchange may take, and how large an answer may be. A peer that accepts and
-// never answers, or trickles its answer, must not keep an unattended run alive for ever.
-struct Limits {
-  std::chrono::milliseconds Connect = util::limits::kConnect;
-  // From the established TCP connection to the end of the TLS handshake.
-  std::chrono::milliseconds TlsHandshake = util::limits::kTlsHandshake;
-  // The whole exchange, redirects included.
-  std::chrono::milliseconds Exchange = util::limits::kExchange;
-  // Larger answers are refused while they arrive.
-  std::size_t MaxBody = util::limits::kAnswerBytes;
-};
+using Limits = net::HttpLimits;
 
-// An HTTP client bound to one base URL. It keeps one transfer handle for its whole life, so
-// cookies carry over from request to request; connections (one per host), TLS sessions, resolved
-// names and the trust store are those of its session, shared with the other clients of the run.
+// An HTTP client bound to one base URL, over one net::HttpClient: cookies carry over from
+// request to request, and connections are shared with the other clients of the run.
 class Connector : public core::ports::Requester {
  public:
-  // Without a session, the current one of net::HttpSession.
-  explicit Connector(bool verify_tls, std::shared_ptr<net::HttpSession> session = nullptr);
-  ~Connector() override;
-  Connector(const Connector&) = delete;
-  Connector& operator=(const Connector&) = delete;
+  explicit Connector(bool verify_tls) : client_(verify_tls) {}
 
   // A request of this client; it must not outlive the client.
   std::unique_ptr<core::ports::Request> NewRequest() override;
@@ -56,8 +37,9 @@ class Connector : public core::ports::Requester {
   // absolute or relative to the base URL. Redirects are followed only within the same
   // scheme, host and port. A successful JSON reply goes to `stream` while it arrives, when given,
   // up to the stream's own limit; a failure the stream reports is returned as it stands.
-  util::Result<Reply> Send(const std::string& method, const std::string& url, const std::optional<std::string>& body,
-                           const std::string& scheme, core::ports::JsonStreamTarget* stream = nullptr);
+  util::Result<net::HttpReply> Send(const std::string& method, const std::string& url,
+                                    const std::optional<std::string>& body, const std::string& scheme,
+                                    core::ports::JsonStreamTarget* stream = nullptr);
 
  private:
   struct Basic {
@@ -65,24 +47,17 @@ class Connector : public core::ports::Requester {
     std::string Password;
   };
 
-  struct Transfer;
-
   // The value of the "Authorization" header, empty when none is to be sent.
   std::string Authorization(const std::string& scheme) const;
 
-  // Outlives the transfer handle, which is on its caches.
-  std::shared_ptr<net::HttpSession> session_;
-  bool verify_tls_;
-  std::unique_ptr<Transfer> transfer_;
+  net::HttpClient client_;
   std::string base_url_;
   std::map<std::string, std::string> headers_;
   std::optional<Basic> basic_;
   std::string token_;
   std::string scheme_ = "Bearer";
-  Limits limits_{};
-  bool bypass_proxy_ = false;
 };
 
-std::shared_ptr<Connector> NewHTTPConnector(bool verifyTLS, std::shared_ptr<net::HttpSession> session = nullptr);
+std::shared_ptr<Connector> NewHTTPConnector(bool verifyTLS);
 
 }  // namespace adapters::connector

@@ -1,7 +1,7 @@
 #include "adapters/connector/request.hpp"
 
 #include "adapters/connector/connector.hpp"
-#include "adapters/connector/url.hpp"
+#include "net/url.hpp"
 #include "util/logger.hpp"
 #include "util/mask.hpp"
 #include "util/text.hpp"
@@ -11,7 +11,7 @@ namespace adapters::connector {
 util::Result<std::shared_ptr<core::ports::Response>> Request::Execute(const std::string& method,
                                                                       const std::string& url) {
   const bool logged = util::log::DebugEnabled();
-  if (logged) util::log::Debug(fmt::format("Request: {} {}", method, UrlForLog(url)));
+  if (logged) util::log::Debug(fmt::format("Request: {} {}", method, net::UrlForLog(url)));
   core::ports::JsonStreamTarget* stream = result_ != nullptr ? result_->AsStream() : nullptr;
   if (stream != nullptr) stream->Begin();
   auto reply = Exchange(method, url, stream);
@@ -30,7 +30,7 @@ util::Result<std::shared_ptr<core::ports::Response>> Request::Execute(const std:
   const auto content_type = reply->Headers.Find("Content-Type");
   if (reply->Streamed) {
     decoded = stream->Finish();
-  } else if (content_type && IsJsonContentType(*content_type) && reply->Status != 204) {
+  } else if (content_type && net::IsJsonContentType(*content_type) && reply->Status != 204) {
     if (reply->Status >= 200 && reply->Status <= 299 && result_ != nullptr) {
       decoded = result_->DecodeJson(reply->Body);
     } else if (reply->Status >= 400 && error_ != nullptr) {
@@ -41,8 +41,8 @@ util::Result<std::shared_ptr<core::ports::Response>> Request::Execute(const std:
   return std::make_shared<Response>(std::move(*reply), result_);
 }
 
-util::Result<Reply> Request::Exchange(const std::string& method, const std::string& url,
-                                      core::ports::JsonStreamTarget* stream) {
+util::Result<net::HttpReply> Request::Exchange(const std::string& method, const std::string& url,
+                                               core::ports::JsonStreamTarget* stream) {
   std::optional<std::string> body;
   if (body_) {
     if (!*body_) return std::unexpected(body_->error());

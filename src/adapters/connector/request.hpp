@@ -33,8 +33,8 @@ class Request : public core::ports::Request {
 
  private:
   // Sends the request with its encoded body.
-  util::Result<Reply> Exchange(const std::string& method, const std::string& url,
-                               core::ports::JsonStreamTarget* stream);
+  util::Result<net::HttpReply> Exchange(const std::string& method, const std::string& url,
+                                        core::ports::JsonStreamTarget* stream);
 
   Connector& client_;
   std::string scheme_;

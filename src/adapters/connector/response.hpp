@@ -1,26 +1,15 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 
-#include "adapters/connector/headers.hpp"
 #include "core/ports/http.hpp"
+#include "net/http_client.hpp"
 
 namespace adapters::connector {
 
-// What arrived for one exchange: status 0 when no reply came.
-struct Reply {
-  int Status = 0;
-  HeaderList Headers{};
-  std::string Body{};
-  // A successful JSON reply went to the request's stream record as it arrived, and Body is empty.
-  bool Streamed = false;
-  std::size_t StreamedBytes = 0;
-};
-
 class Response : public core::ports::Response {
  public:
-  Response(Reply reply, core::ports::JsonTarget* result) : reply_(std::move(reply)), result_(result) {}
+  Response(net::HttpReply reply, core::ports::JsonTarget* result) : reply_(std::move(reply)), result_(result) {}
 
   const std::string& Body() const override { return reply_.Body; }
   // Status 400 or more, or a 200 that carries a non-empty "z-error-code".
@@ -32,7 +21,7 @@ class Response : public core::ports::Response {
   std::string String() const override;
 
  private:
-  Reply reply_;
+  net::HttpReply reply_;
   core::ports::JsonTarget* result_;
 };
 

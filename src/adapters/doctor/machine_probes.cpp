@@ -7,9 +7,9 @@
 #include "adapters/doctor/credential_facts.hpp"
 #include "adapters/doctor/name_facts.hpp"
 #include "adapters/doctor/probe_file.hpp"
-#include "adapters/doctor/served_certificate.hpp"
 #include "adapters/vendors/vendor.hpp"
 #include "net/redirect_probe.hpp"
+#include "net/served_certificate.hpp"
 #include "net/site_fetch.hpp"
 #include "util/executable.hpp"
 #include "util/fs.hpp"
@@ -66,7 +66,13 @@ core::ports::ValidationProbe MachineProbes::ProbeValidation(const std::string& d
 }
 
 util::Result<core::ports::ServedCertificate> MachineProbes::FetchServedCertificate(const std::string& domain) {
-  return doctor::FetchServedCertificate(domain, endpoints_.HttpsPort, endpoints_.Limit);
+  auto read = net::ReadServedCertificate(domain, endpoints_.HttpsPort, endpoints_.Limit);
+  if (!read) return std::unexpected(read.error());
+  return core::ports::ServedCertificate{.Subject = std::move(read->Subject),
+                                        .Issuer = std::move(read->Issuer),
+                                        .NotAfter = read->NotAfter,
+                                        .VerifyError = std::move(read->VerifyError),
+                                        .ModulusSha1 = std::move(read->ModulusSha1)};
 }
 
 util::Result<bool> MachineProbes::NeedRedirect(const std::string& domain) {

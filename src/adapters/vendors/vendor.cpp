@@ -1,8 +1,8 @@
 #include "adapters/vendors/vendor.hpp"
 
 #include "adapters/connector/connector.hpp"
-#include "adapters/connector/url.hpp"
 #include "adapters/vendors/externalkeelcert/vendor.hpp"
+#include "net/url.hpp"
 #include "util/text.hpp"
 
 namespace adapters::vendors {
@@ -15,9 +15,9 @@ util::Status CheckProviderUrl(const std::string& url) {
   // The library would read "https:///x" as the host x; the text must name its host itself.
   const bool names_host = util::EqualsIgnoreCase(url.substr(0, kScheme.size()), kScheme) &&
                           url.find_first_of("/?#", kScheme.size()) != kScheme.size();
-  const auto origin = connector::OriginOf(url);
+  const auto origin = net::OriginOf(url);
   if (names_host && origin && origin->Scheme == "https") return {};
-  return util::Fail("refusing provider URL " + util::Quote(connector::UrlForLog(url)) +
+  return util::Fail("refusing provider URL " + util::Quote(net::UrlForLog(url)) +
                     ": it must be an https:// URL with a host");
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/models/result_codes.hpp"
 #include "core/services/doctor_checks.hpp"
+#include "util/limits.hpp"
 #include "util/text.hpp"
 
 namespace core::services {
@@ -67,7 +68,7 @@ void ForEachSideBySide(std::size_t count, Work work) {
   };
   // std::thread: the release toolchain's library has no std::jthread.
   std::vector<std::thread> workers;
-  const std::size_t threads = std::min<std::size_t>(count, kDoctorParallelDomains);
+  const std::size_t threads = std::min<std::size_t>(count, util::limits::kDoctorParallelDomains);
   for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(drain);
   drain();
   for (std::thread& worker : workers) worker.join();

@@ -7,10 +7,6 @@
 
 namespace core::services {
 
-// How many domains are probed side by side: enough that tens of domains take seconds, few
-// enough not to look like a flood to the account's own web server.
-inline constexpr int kDoctorParallelDomains = 6;
-
 // Walks the chain a certificate needs, from the credential file to the served certificate,
 // without changing anything on the panel or at the provider. A check whose premise failed
 // is left out rather than reported as a second, misleading failure.

@@ -13,13 +13,14 @@
 #include "core/ports/presenter.hpp"
 #include "core/ports/vendor.hpp"
 #include "util/err.hpp"
+#include "util/limits.hpp"
 
 namespace core::services {
 
 // How long a certificate run may go on starting domain cycles, so that hourly runs never
 // pile up behind one another.
 struct RunBudget {
-  std::chrono::steady_clock::duration Limit = std::chrono::minutes(45);
+  std::chrono::steady_clock::duration Limit = util::limits::kRunBudget;
   std::function<std::chrono::steady_clock::time_point()> Now = std::chrono::steady_clock::now;
 };
 

@@ -3,8 +3,8 @@
 
 #include "adapters/control_panel/cpanel/listings.hpp"
 #include "adapters/control_panel/cpanel/panel.hpp"
-#include "adapters/control_panel/cpanel/pem.hpp"
 #include "net/certificate_check.hpp"
+#include "net/pem.hpp"
 #include "util/format_value.hpp"
 #include "util/instant.hpp"
 #include "util/logger.hpp"
@@ -110,7 +110,7 @@ util::Result<std::string> CPanel::CreateSingleDomainCSR(
 }
 
 util::Result<std::string> CPanel::InstallPemOnDomain(const std::string& domain, const std::string& pem) {
-  auto parts = ParsePem(pem);
+  auto parts = net::ParsePem(pem);
   if (!parts) return std::unexpected(parts.error());
   // The provider's record may claim what the certificate does not hold: the certificate itself
   // is judged before it can take the place of what the site serves.

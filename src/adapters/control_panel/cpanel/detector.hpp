@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/ports/control_panel_detection.hpp"
+#include "util/limits.hpp"
 
 namespace adapters::control_panel::cpanel {
 
@@ -12,8 +13,8 @@ namespace adapters::control_panel::cpanel {
 class Detector : public core::ports::ControlPanelDetector {
  public:
   explicit Detector(std::string address = "127.0.0.1:2083",
-                    std::chrono::milliseconds connect_timeout = std::chrono::seconds(2),
-                    std::chrono::milliseconds handshake_timeout = std::chrono::seconds(5))
+                    std::chrono::milliseconds connect_timeout = util::limits::kPanelProbeConnect,
+                    std::chrono::milliseconds handshake_timeout = util::limits::kPanelProbeHandshake)
       : address_(std::move(address)), connect_timeout_(connect_timeout), handshake_timeout_(handshake_timeout) {}
 
   core::ports::Detection Detect() override;
@@ -21,7 +22,6 @@ class Detector : public core::ports::ControlPanelDetector {
  private:
   std::string address_;
   std::chrono::milliseconds connect_timeout_;
-  // A service that accepts and then stays silent must not hold up the hourly run.
   std::chrono::milliseconds handshake_timeout_;
 };
 

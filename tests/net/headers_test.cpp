@@ -1,10 +1,10 @@
-#include "adapters/connector/headers.hpp"
+#include "net/headers.hpp"
 
 #include <gtest/gtest.h>
 
-#include "adapters/connector/url.hpp"
+#include "net/url.hpp"
 
-namespace adapters::connector {
+namespace net {
 namespace {
 
 TEST(Headers, CanonicalKeysAndJsonContentTypes) {
@@ -30,4 +30,4 @@ TEST(Url, LogFormDropsQueryFragmentAndUserInformation) {
 }
 
 }  // namespace
-}  // namespace adapters::connector
+}  // namespace net

@@ -1,11 +1,11 @@
-#include "adapters/control_panel/cpanel/pem.hpp"
+#include "net/pem.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <vector>
 
-namespace adapters::control_panel::cpanel {
+namespace net {
 namespace {
 
 // A PEM block of `body` with the Base64 text wrapped at `width` columns and `eol` after
@@ -126,4 +126,4 @@ TEST(ParsePem, SkipsBlocksWhoseBodyReadsAsHeaders) {
 }
 
 }  // namespace
-}  // namespace adapters::control_panel::cpanel
+}  // namespace net

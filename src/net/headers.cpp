@@ -1,8 +1,8 @@
-#include "adapters/connector/headers.hpp"
+#include "net/headers.hpp"
 
 #include "util/text.hpp"
 
-namespace adapters::connector {
+namespace net {
 
 std::optional<std::string> HeaderList::Find(std::string_view name) const {
   for (const auto& [field, value] : fields_) {
@@ -52,4 +52,4 @@ bool IsJsonContentType(std::string_view content_type) {
   return (type == "application" || type == "text") && media.find("json", slash + 1) != std::string::npos;
 }
 
-}  // namespace adapters::connector
+}  // namespace net

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace adapters::connector {
+namespace net {
 
 // An absolute URL (one with a scheme) unchanged; otherwise the path joined to the base with
 // exactly the "/" it needs.
@@ -31,4 +31,4 @@ std::optional<std::string> ResolveUrl(std::string_view base, std::string_view re
 // 127.0.0.0/8, ::1 (also IPv4-mapped) and localhost with its subdomains.
 bool IsLoopback(const Origin& origin);
 
-}  // namespace adapters::connector
+}  // namespace net

@@ -5,7 +5,7 @@
 
 #include "util/err.hpp"
 
-namespace adapters::control_panel::cpanel {
+namespace net {
 
 // A certificate bundle taken apart, each part in standard PEM form (64-column body).
 struct PemParts {
@@ -21,4 +21,4 @@ struct PemParts {
 // A bundle without a certificate fails.
 util::Result<PemParts> ParsePem(std::string_view data);
 
-}  // namespace adapters::control_panel::cpanel
+}  // namespace net

@@ -1,4 +1,4 @@
-#include "adapters/doctor/served_certificate.hpp"
+#include "net/served_certificate.hpp"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -18,9 +18,10 @@
 #include "net/certificate_public_key.hpp"
 #include "net/handle.hpp"
 #include "net/http_session.hpp"
+#include "net/session_caches.hpp"
 #include "net/sha1.hpp"
 
-namespace adapters::doctor {
+namespace net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -59,7 +60,7 @@ bool ConnectBefore(Socket& sock, const addrinfo& address, Clock::time_point dead
 }
 
 std::string NameText(const X509_NAME* name) {
-  const net::Owned<BIO, BIO_free> bio(BIO_new(BIO_s_mem()));
+  const Owned<BIO, BIO_free> bio(BIO_new(BIO_s_mem()));
   X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253);
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
@@ -73,13 +74,13 @@ util::Instant NotAfter(const X509* cert) {
 }
 
 std::string ModulusSha1(X509* cert) {
-  const net::Owned<BIO, BIO_free> bio(BIO_new(BIO_s_mem()));
+  const Owned<BIO, BIO_free> bio(BIO_new(BIO_s_mem()));
   PEM_write_bio_X509(bio.get(), cert);
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
-  auto public_key = net::CertificatePublicKey(std::string_view(data, static_cast<std::size_t>(size)));
+  auto public_key = CertificatePublicKey(std::string_view(data, static_cast<std::size_t>(size)));
   ERR_clear_error();
-  return public_key ? net::Sha1Hex(*public_key) : std::string();
+  return public_key ? Sha1Hex(*public_key) : std::string();
 }
 
 util::Err TlsError(const std::string& what) {
@@ -90,8 +91,8 @@ util::Err TlsError(const std::string& what) {
 
 }  // namespace
 
-util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::string& host, int port,
-                                                                    std::chrono::milliseconds limit) {
+util::Result<ServedCertificate> ReadServedCertificate(const std::string& host, int port,
+                                                      std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -100,7 +101,7 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
   if (const int code = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found); code != 0) {
     return util::Fail(std::string("cannot resolve: ") + gai_strerror(code));
   }
-  const net::Owned<addrinfo, freeaddrinfo> owned(found);
+  const Owned<addrinfo, freeaddrinfo> owned(found);
   Socket sock;
   bool connected = false;
   for (const addrinfo* entry = found; entry != nullptr && !connected && MillisLeft(deadline) > 0;
@@ -111,15 +112,15 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
   }
   if (!connected) return util::Fail("cannot connect to port " + std::to_string(port));
 
-  const net::Owned<SSL_CTX, SSL_CTX_free> ctx(SSL_CTX_new(TLS_client_method()));
+  const Owned<SSL_CTX, SSL_CTX_free> ctx(SSL_CTX_new(TLS_client_method()));
   if (!ctx) return std::unexpected(TlsError("cannot set up TLS"));
   // The run's one trust store; without it nothing can verify, which is said as such rather
   // than as an unknown issuer.
-  const bool trusted_roots = net::HttpSession::Current()->TrustFor(ctx.get()) == CURLE_OK;
+  const bool trusted_roots = HttpSession::Current()->Caches().TrustFor(ctx.get()) == CURLE_OK;
   ERR_clear_error();
   // The leaf is wanted even when it does not verify; the outcome is read afterwards.
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
-  const net::Owned<SSL, SSL_free> ssl(SSL_new(ctx.get()));
+  const Owned<SSL, SSL_free> ssl(SSL_new(ctx.get()));
   SSL_set_fd(ssl.get(), sock.Fd);
   SSL_set_tlsext_host_name(ssl.get(), host.c_str());
   SSL_set1_host(ssl.get(), host.c_str());
@@ -127,12 +128,12 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
   SSL_set_hostflags(ssl.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   if (SSL_connect(ssl.get()) != 1) return std::unexpected(TlsError("TLS handshake failed"));
 
-  const net::Owned<X509, X509_free> leaf(SSL_get1_peer_certificate(ssl.get()));
+  const Owned<X509, X509_free> leaf(SSL_get1_peer_certificate(ssl.get()));
   if (!leaf) return util::Fail("the server presented no certificate");
-  core::ports::ServedCertificate served{.Subject = NameText(X509_get_subject_name(leaf.get())),
-                                        .Issuer = NameText(X509_get_issuer_name(leaf.get())),
-                                        .NotAfter = NotAfter(leaf.get()),
-                                        .ModulusSha1 = ModulusSha1(leaf.get())};
+  ServedCertificate served{.Subject = NameText(X509_get_subject_name(leaf.get())),
+                           .Issuer = NameText(X509_get_issuer_name(leaf.get())),
+                           .NotAfter = NotAfter(leaf.get()),
+                           .ModulusSha1 = ModulusSha1(leaf.get())};
   if (!trusted_roots) {
     served.VerifyError = "the trusted certificates of this machine cannot be read";
   } else if (const long verified = SSL_get_verify_result(ssl.get()); verified != X509_V_OK) {
@@ -143,4 +144,4 @@ util::Result<core::ports::ServedCertificate> FetchServedCertificate(const std::s
   return served;
 }
 
-}  // namespace adapters::doctor
+}  // namespace net

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace adapters::connector {
+namespace net {
 
 // Header fields in arrival order; names compare without regard to case.
 class HeaderList {
@@ -28,4 +28,4 @@ bool IsValidHeaderValue(std::string_view value);
 // application/json, text/json, application/problem+json and the like, parameters allowed.
 bool IsJsonContentType(std::string_view content_type);
 
-}  // namespace adapters::connector
+}  // namespace net

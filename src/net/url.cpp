@@ -1,4 +1,4 @@
-#include "adapters/connector/url.hpp"
+#include "net/url.hpp"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -8,7 +8,7 @@
 #include "net/handle.hpp"
 #include "util/text.hpp"
 
-namespace adapters::connector {
+namespace net {
 namespace {
 
 using ParsedUrl = net::Owned<CURLU, curl_url_cleanup>;
@@ -92,4 +92,4 @@ bool IsLoopback(const Origin& origin) {
   return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
 }
 
-}  // namespace adapters::connector
+}  // namespace net

@@ -1,4 +1,4 @@
-#include "adapters/control_panel/cpanel/pem.hpp"
+#include "net/pem.hpp"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -8,7 +8,7 @@
 
 #include "net/handle.hpp"
 
-namespace adapters::control_panel::cpanel {
+namespace net {
 namespace {
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -104,4 +104,4 @@ util::Result<PemParts> ParsePem(std::string_view data) {
   return parts;
 }
 
-}  // namespace adapters::control_panel::cpanel
+}  // namespace net
