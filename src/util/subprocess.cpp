@@ -103,6 +103,13 @@ Result<Stop> Reap(pid_t pid, int cancel_fd, Clock::time_point deadline, int& sta
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// The kernel bounds each argument (128 KiB) and all of them together with the environment.
+std::string TooLargeForCommandLine(const std::string& name, const std::vector<std::string>& argv) {
+  std::size_t size = 0;
+  for (const std::string& arg : argv) size += arg.size() + 1;
+  return fmt::format("{}: the request is too large for the command line ({} bytes of arguments)", name, size);
+}
+
 }  // namespace
 
 Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::string_view input) {
@@ -156,6 +163,7 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, const Pro
   ::close(err->Write);
   if (spawn_error != 0) {
     for (int fd : {in->Write, out->Read, err->Read}) ::close(fd);
+    if (spawn_error == E2BIG) return Fail(TooLargeForCommandLine(name, argv));
     return Fail("exec " + argv[0] + ": " + std::strerror(spawn_error));
   }
 
