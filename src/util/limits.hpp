@@ -50,6 +50,11 @@ inline constexpr std::size_t kShownBytes = 8 * 1024;
 // The log file is renamed to .1 once it reaches this size.
 inline constexpr off_t kLogFileBytes = off_t{10} << 20;
 
+// Certificates handed to the panel for one site, the leaf included: public chains hold two to
+// four, and every visitor's handshake carries the whole chain, so a provider's bundle of
+// hundreds is refused rather than passed on.
+inline constexpr std::size_t kChainCertificates = 10;
+
 // Challenges tried per domain and run: each costs a published file and a confirmation that
 // waits for the provider's fetch, and the next hourly run tries again.
 inline constexpr std::size_t kChallengesPerDomain = 5;
