@@ -17,6 +17,7 @@
 #include "net/http_session.hpp"
 #include "util/base64.hpp"
 #include "util/limits.hpp"
+#include "util/stop_signal.hpp"
 #include "util/text.hpp"
 
 namespace adapters::connector {
@@ -150,10 +151,14 @@ CURLcode StartHandshake(CURL*, void* ssl_ctx, void* user) {
   return trusted;
 }
 
-// The library's connect limit covers TCP and TLS together; the handshake gets its own
-// shorter one. Called about once a second, and whenever data moves.
-int WatchHandshake(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// A stop signal ends the exchange. The library's connect limit covers TCP and TLS together;
+// the handshake gets its own shorter one. Called about once a second, and whenever data moves.
+int WatchTransfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* exchange = static_cast<Exchange*>(user);
+  if (auto stopped = util::CheckNotStopped(); !stopped) {
+    exchange->Refusal = stopped.error().text();
+    return 1;
+  }
   if (!exchange->HandshakeStart) return 0;
   curl_off_t done = 0;
   curl_easy_getinfo(exchange->Handle, CURLINFO_APPCONNECT_TIME_T, &done);
@@ -266,7 +271,7 @@ Connector::Connector(bool verify_tls, std::shared_ptr<net::HttpSession> session)
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectBody);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CollectHeader);
   curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, StartHandshake);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, WatchHandshake);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, WatchTransfer);
   curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, MarkConnected);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 }
