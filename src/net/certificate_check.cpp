@@ -1,8 +1,10 @@
 #include "net/certificate_check.hpp"
 
+#include <fmt/format.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
 #include <ctime>
@@ -10,6 +12,9 @@
 #include <vector>
 
 #include "net/handle.hpp"
+#include "net/http_session.hpp"
+#include "net/session_caches.hpp"
+#include "util/limits.hpp"
 
 namespace net {
 namespace {
@@ -32,6 +37,59 @@ util::Result<std::int64_t> Seconds(const ASN1_TIME* time, std::string_view which
     return util::Fail("its " + std::string(which) + " date cannot be read");
   }
   return static_cast<std::int64_t>(timegm(&parts));
+}
+
+std::string Pem(X509* cert) {
+  const Owned<BIO, BIO_free> bio(BIO_new(BIO_s_mem()));
+  if (!bio || PEM_write_bio_X509(bio.get(), cert) != 1) return {};
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<std::size_t>(size));
+}
+
+void FreeStack(STACK_OF(X509) * certs) { sk_X509_free(certs); }
+
+// The library's own chain building and policy, against the run's trust store, with the bundle
+// as the untrusted certificates it may take intermediates from.
+util::Result<std::string> ChainToRoot(X509* cert, const std::vector<CertPtr>& bundle, std::int64_t now) {
+  const auto session = HttpSession::Current();
+  SessionCaches& caches = session->Caches();
+  X509_STORE* roots = caches.Roots();
+  if (roots == nullptr) return util::Fail("the trust roots cannot be read: " + caches.TrustFailure());
+  const Owned<STACK_OF(X509), FreeStack> untrusted(sk_X509_new_null());
+  const Owned<X509_STORE_CTX, X509_STORE_CTX_free> ctx(X509_STORE_CTX_new());
+  if (!untrusted || !ctx) return util::Fail("its chain cannot be built: out of memory");
+  for (const CertPtr& other : bundle) sk_X509_push(untrusted.get(), other.get());
+  if (X509_STORE_CTX_init(ctx.get(), roots, cert, untrusted.get()) != 1) {
+    ERR_clear_error();
+    return util::Fail("its chain cannot be built");
+  }
+  X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx.get());
+  X509_VERIFY_PARAM_set_time(param, static_cast<time_t>(now));
+  // The depth counts the certificates between the leaf and the root.
+  X509_VERIFY_PARAM_set_depth(param, static_cast<int>(util::limits::kChainCertificates) - 1);
+  const bool verified = X509_verify_cert(ctx.get()) == 1;
+  const int error = X509_STORE_CTX_get_error(ctx.get());
+  ERR_clear_error();
+  if (!verified) {
+    switch (error) {
+      case X509_V_ERR_CERT_CHAIN_TOO_LONG:
+        return util::Fail(
+            fmt::format("its chain to a trusted root is longer than {} certificates (the bundle holds {})",
+                        util::limits::kChainCertificates, bundle.size() + 1));
+      case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+      case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+      case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+      case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        return util::Fail(
+            fmt::format("no chain through the bundle ({} certificates) ends at a trusted root", bundle.size() + 1));
+      default: return util::Fail(std::string("its chain is refused: ") + X509_verify_cert_error_string(error));
+    }
+  }
+  STACK_OF(X509)* path = X509_STORE_CTX_get0_chain(ctx.get());
+  std::string chain;
+  for (int i = 1; i + 1 < sk_X509_num(path); ++i) chain += Pem(sk_X509_value(path, i));
+  return chain;
 }
 
 std::string Utc(std::int64_t seconds) {
@@ -66,15 +124,9 @@ util::Result<CheckedCertificate> CheckCertificate(std::string_view leaf_pem, std
   ERR_clear_error();
   if (matched != 1) return util::Fail("it does not name " + std::string(domain));
 
-  for (const CertPtr& issuer : ReadCertificates(chain_pem)) {
-    if (X509_check_issued(issuer.get(), cert) != X509_V_OK) continue;
-    EVP_PKEY* key = X509_get0_pubkey(issuer.get());
-    const bool signed_by = key != nullptr && X509_verify(cert, key) == 1;
-    ERR_clear_error();
-    if (signed_by) return CheckedCertificate{.NotBefore = *not_before, .NotAfter = *not_after};
-  }
-  ERR_clear_error();
-  return util::Fail("the bundle holds no issuer that signed it");
+  auto chain = ChainToRoot(cert, ReadCertificates(chain_pem), now);
+  if (!chain) return std::unexpected(chain.error());
+  return CheckedCertificate{.NotBefore = *not_before, .NotAfter = *not_after, .Chain = std::move(*chain)};
 }
 
 }  // namespace net

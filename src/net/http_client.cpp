@@ -13,6 +13,7 @@
 #include "net/handle.hpp"
 #include "net/session_caches.hpp"
 #include "net/url.hpp"
+#include "util/stop_signal.hpp"
 #include "util/text.hpp"
 
 namespace net {
@@ -142,10 +143,14 @@ CURLcode StartHandshake(CURL*, void* ssl_ctx, void* user) {
   return trusted;
 }
 
-// The library's connect limit covers TCP and TLS together; the handshake gets its own
-// shorter one. Called about once a second, and whenever data moves.
-int WatchHandshake(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// A stop signal ends the exchange. The library's connect limit covers TCP and TLS together;
+// the handshake gets its own shorter one. Called about once a second, and whenever data moves.
+int WatchTransfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* exchange = static_cast<Exchange*>(user);
+  if (auto stopped = util::CheckNotStopped(); !stopped) {
+    exchange->Refusal = stopped.error().text();
+    return 1;
+  }
   if (!exchange->HandshakeStart) return 0;
   curl_off_t done = 0;
   curl_easy_getinfo(exchange->Handle, CURLINFO_APPCONNECT_TIME_T, &done);
@@ -256,7 +261,7 @@ HttpClient::HttpClient(bool verify_tls)
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectBody);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CollectHeader);
   curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, StartHandshake);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, WatchHandshake);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, WatchTransfer);
   curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, MarkConnected);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 }

@@ -112,10 +112,12 @@ class Bundle {
   // A name with several certificates goes into the cache whole before any verification starts:
   // added one by one on demand, a verification on another thread could find the first in the
   // cache, never ask the lookup, and miss the one it needs. Such names are few in a bundle.
+  // They go in in the bundle's order, the order in which the library's own loader has them
+  // tried.
   void CacheRepeatedNames(X509_STORE* store) {
     std::vector<Entry*> by_name;
     for (Entry& entry : entries_) by_name.push_back(&entry);
-    std::ranges::sort(
+    std::ranges::stable_sort(
         by_name, [](const Entry* a, const Entry* b) { return X509_NAME_cmp(a->Subject.get(), b->Subject.get()) < 0; });
     for (std::size_t i = 0; i + 1 < by_name.size(); ++i) {
       if (X509_NAME_cmp(by_name[i]->Subject.get(), by_name[i + 1]->Subject.get()) != 0) continue;

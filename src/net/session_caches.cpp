@@ -78,14 +78,13 @@ void SessionCaches::PrepareSiteGet(CURL* handle, const std::string& url, std::ch
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
 
-CURLcode SessionCaches::TrustFor(void* ssl_ctx) {
-  const std::lock_guard hold(store_lock_);
-  if (!trust_failure_.empty()) return CURLE_SSL_CACERT_BADFILE;
+X509_STORE* SessionCaches::LoadRoots() {
+  if (!trust_failure_.empty()) return nullptr;
   if (!store_) {
     const TrustRoots roots = FindTrustRoots();
     auto store = std::make_unique<Store>();
     store->Roots.reset(X509_STORE_new());
-    if (!store->Roots) return CURLE_OUT_OF_MEMORY;
+    if (!store->Roots) return nullptr;
     // OpenSSL's own chain policy: a chain ends at a trusted root. A partial chain would make
     // any intermediate in the bundle an anchor, so a root the bundle rejects would still be
     // trusted through it.
@@ -95,11 +94,23 @@ CURLcode SessionCaches::TrustFor(void* ssl_ctx) {
     } else if (!roots.Dir.empty() && X509_STORE_load_path(store->Roots.get(), roots.Dir.c_str()) != 1) {
       trust_failure_ = "error setting certificate path: " + roots.Dir;
     }
-    if (!trust_failure_.empty()) return CURLE_SSL_CACERT_BADFILE;
+    if (!trust_failure_.empty()) return nullptr;
     store_ = std::move(store);
   }
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store_->Roots.get());
+  return store_->Roots.get();
+}
+
+CURLcode SessionCaches::TrustFor(void* ssl_ctx) {
+  const std::lock_guard hold(store_lock_);
+  X509_STORE* roots = LoadRoots();
+  if (roots == nullptr) return trust_failure_.empty() ? CURLE_OUT_OF_MEMORY : CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), roots);
   return CURLE_OK;
+}
+
+X509_STORE* SessionCaches::Roots() {
+  const std::lock_guard hold(store_lock_);
+  return LoadRoots();
 }
 
 }  // namespace net

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <openssl/types.h>
 
 #include <array>
 #include <chrono>
@@ -29,11 +30,17 @@ class SessionCaches {
   // Gives a new TLS context (an SSL_CTX) the trust store, reading it from FindTrustRoots() on
   // first use. A store that cannot be read fails every verifying handshake of the session.
   CURLcode TrustFor(void* ssl_ctx);
-  // Why TrustFor() failed; empty while it has not.
+  // Why TrustFor() or Roots() failed; empty while they have not.
   const std::string& TrustFailure() const { return trust_failure_; }
+  // The same trust store, for verifying a chain outside a handshake; null when it cannot be
+  // read. It lives as long as the session.
+  X509_STORE* Roots();
 
  private:
   struct Store;
+
+  // Reads the store on first use; the caller holds store_lock_.
+  X509_STORE* LoadRoots();
 
   CURLSH* share_ = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;

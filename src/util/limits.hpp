@@ -63,6 +63,11 @@ inline constexpr off_t kLogFileBytes = off_t{10} << 20;
 // behind one another, and the cycle started last still has a quarter of an hour to finish.
 inline constexpr std::chrono::minutes kRunBudget{45};
 
+// Certificates handed to the panel for one site, the leaf included: public chains hold two to
+// four, and every visitor's handshake carries the whole chain, so a provider's bundle of
+// hundreds is refused rather than passed on.
+inline constexpr std::size_t kChainCertificates = 10;
+
 // Challenges tried per domain and run: each costs a published file and a confirmation that
 // waits for the provider's fetch, and the next hourly run tries again.
 inline constexpr std::size_t kChallengesPerDomain = 5;

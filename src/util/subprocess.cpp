@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "util/sigpipe.hpp"
+#include "util/stop_signal.hpp"
 #include "util/text.hpp"
 
 extern char** environ;
@@ -29,7 +30,7 @@ struct Pipe {
 };
 
 // Why the wait for a child ended.
-enum class Stop { Done, Cancelled, TimedOut, StdoutFull, StderrFull };
+enum class Stop { Done, Cancelled, Interrupted, TimedOut, StdoutFull, StderrFull };
 
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -48,8 +49,8 @@ int PollTimeout(Clock::time_point deadline, milliseconds cap) {
   return static_cast<int>(std::clamp<milliseconds::rep>(std::min(left, cap).count(), 0, INT_MAX));
 }
 
-// Feeds `input` and drains both outputs until every stream is closed, the token fires, the
-// deadline passes or an output outgrows `limit`.
+// Feeds `input` and drains both outputs until every stream is closed, the token fires, a stop
+// signal arrives, the deadline passes or an output outgrows `limit`.
 Result<Stop> Pump(int& in_fd, std::string_view input, int& out_fd, int& err_fd, int cancel_fd,
                   Clock::time_point deadline, std::size_t limit, ProcessOutput& output) {
   std::size_t fed = 0;
@@ -58,14 +59,19 @@ Result<Stop> Pump(int& in_fd, std::string_view input, int& out_fd, int& err_fd, 
   while (in_fd >= 0 || out_fd >= 0 || err_fd >= 0) {
     const int timeout = PollTimeout(deadline, milliseconds(INT_MAX));
     if (timeout == 0) return Stop::TimedOut;
-    pollfd fds[4] = {{in_fd, POLLOUT, 0}, {out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {cancel_fd, POLLIN, 0}};
-    const int ready = ::poll(fds, 4, timeout);
+    pollfd fds[5] = {{in_fd, POLLOUT, 0},
+                     {out_fd, POLLIN, 0},
+                     {err_fd, POLLIN, 0},
+                     {cancel_fd, POLLIN, 0},
+                     {StopSignalFd(), POLLIN, 0}};
+    const int ready = ::poll(fds, 5, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return Fail(std::string("poll: ") + std::strerror(errno));
     }
     if (ready == 0) continue;
     if (cancel_fd >= 0 && fds[3].revents != 0) return Stop::Cancelled;
+    if (fds[4].fd >= 0 && fds[4].revents != 0) return Stop::Interrupted;
     if (in_fd >= 0 && fds[0].revents != 0) {
       const ssize_t n = ::write(in_fd, input.data() + fed, input.size() - fed);
       if (n > 0) fed += static_cast<std::size_t>(n);
@@ -88,7 +94,8 @@ Result<Stop> Pump(int& in_fd, std::string_view input, int& out_fd, int& err_fd, 
 }
 
 // Waits for the child after its streams closed. It may still run without them, so the wait
-// stays bounded by the deadline and the token; the pause between checks grows from 1 ms.
+// stays bounded by the deadline, the token and a stop signal; the pause between checks grows
+// from 1 ms.
 Result<Stop> Reap(pid_t pid, int cancel_fd, Clock::time_point deadline, int& status) {
   for (milliseconds pause(1);; pause = std::min(pause * 2, milliseconds(50))) {
     const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
@@ -96,12 +103,22 @@ Result<Stop> Reap(pid_t pid, int cancel_fd, Clock::time_point deadline, int& sta
     if (reaped < 0 && errno != EINTR) return Fail(std::string("wait: ") + std::strerror(errno));
     const int timeout = PollTimeout(deadline, pause);
     if (timeout == 0) return Stop::TimedOut;
-    pollfd fd{cancel_fd, POLLIN, 0};
-    if (::poll(&fd, 1, timeout) > 0 && fd.revents != 0) return Stop::Cancelled;
+    pollfd fds[2] = {{cancel_fd, POLLIN, 0}, {StopSignalFd(), POLLIN, 0}};
+    if (::poll(fds, 2, timeout) > 0) {
+      if (fds[0].revents != 0) return Stop::Cancelled;
+      if (fds[1].revents != 0) return Stop::Interrupted;
+    }
   }
 }
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The kernel bounds each argument (128 KiB) and all of them together with the environment.
+std::string TooLargeForCommandLine(const std::string& name, const std::vector<std::string>& argv) {
+  std::size_t size = 0;
+  for (const std::string& arg : argv) size += arg.size() + 1;
+  return fmt::format("{}: the request is too large for the command line ({} bytes of arguments)", name, size);
+}
 
 }  // namespace
 
@@ -117,6 +134,7 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::stri
 Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   if (argv.empty()) return Fail("no program given");
   if (options.Cancel.Cancelled()) return Fail("not started: cancelled");
+  if (auto stopped = CheckNotStopped(); !stopped) return FailWrap("not started: ", stopped.error());
   const std::string name = options.Name.empty() ? BaseName(argv[0]) : options.Name;
   auto in = MakePipe();
   if (!in) return std::unexpected(in.error());
@@ -156,6 +174,7 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, const Pro
   ::close(err->Write);
   if (spawn_error != 0) {
     for (int fd : {in->Write, out->Read, err->Read}) ::close(fd);
+    if (spawn_error == E2BIG) return Fail(TooLargeForCommandLine(name, argv));
     return Fail("exec " + argv[0] + ": " + std::strerror(spawn_error));
   }
 
@@ -183,6 +202,7 @@ Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, const Pro
       return Fail(fmt::format("{} wrote more than {} to standard output", name, FormatSize(options.OutputLimit)));
     case Stop::StderrFull:
       return Fail(fmt::format("{} wrote more than {} to standard error", name, FormatSize(options.OutputLimit)));
+    case Stop::Interrupted: return FailWrap(name + " killed: ", Interrupted(StopSignal().value_or(0)));
     case Stop::Cancelled: output.Cancelled = true; break;
     case Stop::Done: break;
   }

@@ -43,7 +43,8 @@ struct ProcessOutput {
 // token fires it is killed with everything it started and the call returns at once (a token
 // that has already fired starts nothing and fails); past the deadline, or once an output
 // stream outgrows its limit, the group is killed the same way and the call fails naming
-// what happened.
+// what happened. A stop signal (util/stop_signal) ends it the same way, and starts nothing
+// once it has arrived.
 Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
 Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::string_view input = {});
 Result<ProcessOutput> RunProcess(const std::vector<std::string>& argv, std::string_view input,

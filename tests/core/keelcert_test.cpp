@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -155,6 +156,29 @@ TEST_F(KeelCertServiceTest, SpentBudgetIsACodedErrorNamingTheSkippedDomains) {
   EXPECT_EQ(record->Code, "run.budgetExhausted");
   EXPECT_EQ(record->Message, "run time budget of 45 minutes spent; not processed this run: b.example");
   EXPECT_THAT(cycles->full_runs, ElementsAre("a.example"));
+}
+
+// A stop signal during a cycle ends the run before the next domain, and names itself even
+// when an earlier domain failed: whoever reads the result learns the run was cut short.
+TEST_F(KeelCertServiceTest, StopSignalEndsTheRunBeforeTheNextDomain) {
+  KnownDomains({"a.example", "b.example", "c.example", "d.example"});
+  cycles->failing_domains = {"a.example"};
+  auto stopped = std::make_shared<bool>(false);
+  // The signal arrives during the second cycle.
+  cycles->on_execute = [stopped, this] { *stopped = *stopped || cycles->full_runs.size() == 2; };
+  const RunBudget budget{.Stopped = [stopped]() -> util::Status {
+    if (*stopped) return std::unexpected(util::Interrupted(SIGTERM));
+    return {};
+  }};
+
+  auto run = NewKeelCertService(vendor, panel, console, cycles, out, budget)->RunKeelCert();
+
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().text(), "interrupted by SIGTERM; not processed this run: c.example d.example");
+  EXPECT_THAT(cycles->full_runs, ElementsAre("a.example", "b.example"));
+  EXPECT_THAT(console->write_error.calls,
+              Contains("Stopped the certificate run (interrupted by SIGTERM); not processed this run: c.example "
+                       "d.example"));
 }
 
 TEST_F(KeelCertServiceTest, FailedHandshakeIsReportedOnceAndReturnedUnchanged) {

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "support/in_memory_authority.hpp"
+#include "support/trusted_roots.hpp"
 
 namespace net {
 namespace {
@@ -17,6 +18,7 @@ constexpr long kDay = 86400;
 TEST(CheckCertificate, AcceptsOnlyACurrentCertificateForTheDomainSignedByItsIssuer) {
   const InMemoryAuthority authority;
   const InMemoryAuthority other("Other Authority");
+  const testing_support::TrustedRoots trust(authority.Pem());
   const std::time_t now = std::time(nullptr);
   struct Case {
     const char* name;
@@ -39,10 +41,10 @@ TEST(CheckCertificate, AcceptsOnlyACurrentCertificateForTheDomainSignedByItsIssu
        "it does not name a.b.example"},
       {"partial wildcard", authority.Leaf({"a*.example"}, -kDay, kDay), authority.Pem(), "ab.example",
        "it does not name ab.example"},
-      {"no issuer in the bundle", authority.Leaf({"a.example"}, -kDay, kDay), "", "a.example",
-       "the bundle holds no issuer that signed it"},
-      {"another issuer", authority.Leaf({"a.example"}, -kDay, kDay), other.Pem(), "a.example",
-       "the bundle holds no issuer that signed it"},
+      // The trusted root need not be in the bundle.
+      {"no issuer in the bundle", authority.Leaf({"a.example"}, -kDay, kDay), "", "a.example", nullptr},
+      {"another issuer", other.Leaf({"a.example"}, -kDay, kDay), other.Pem(), "a.example",
+       "no chain through the bundle (2 certificates) ends at a trusted root"},
       {"no certificate", "garbage", authority.Pem(), "a.example", "it cannot be read"},
   };
   for (const Case& c : cases) {

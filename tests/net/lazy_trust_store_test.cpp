@@ -16,6 +16,7 @@
 #include "net/http_session.hpp"
 #include "net/session_caches.hpp"
 #include "support/https_server.hpp"
+#include "support/in_memory_authority.hpp"
 #include "support/temp_dir.hpp"
 #include "support/throwaway_tls.hpp"
 
@@ -200,6 +201,44 @@ TEST(LazyTrustStore, ConcurrentVerificationsNeverSeeHalfOfARepeatedName) {
     failures += failed;
   }
   EXPECT_EQ(failures, 0);
+}
+
+// Certificates of one name are tried in the bundle's order, as the library's own loader has
+// them: of two roots of one name that are both within their dates and whose leaf names no key
+// identifier, the first is taken. Bundles of 17 certificates and more are the ones an unstable
+// sort reorders.
+TEST(LazyTrustStore, TriesRootsOfOneNameInTheBundlesOrder) {
+  const testing_support::InMemoryAuthority signer("Twin Root");
+  const testing_support::InMemoryAuthority twin("Twin Root");
+  const std::string leaf_pem = signer.Leaf({"localhost"}, -60, 86400);
+  const std::unique_ptr<BIO, decltype(&BIO_free)> in(
+      BIO_new_mem_buf(leaf_pem.data(), static_cast<int>(leaf_pem.size())), BIO_free);
+  const std::unique_ptr<X509, decltype(&X509_free)> leaf(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr),
+                                                         X509_free);
+  ASSERT_TRUE(leaf);
+  TempDir dir;
+  for (const int others : {15, 16, 40}) {
+    SCOPED_TRACE(others + 2);
+    const std::string filler = OtherRoots(others);
+    const struct {
+      const char* name;
+      std::string bundle;
+      int verdict;
+    } cases[] = {
+        {"signer first", signer.Pem() + twin.Pem() + filler, X509_V_OK},
+        {"twin first", twin.Pem() + signer.Pem() + filler, X509_V_ERR_CERT_SIGNATURE_FAILURE},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      testing_support::WriteFile(dir / "bundle.pem", c.bundle);
+      const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> eager(X509_STORE_new(), X509_STORE_free);
+      const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> lazy(X509_STORE_new(), X509_STORE_free);
+      ASSERT_EQ(X509_STORE_load_file(eager.get(), (dir / "bundle.pem").c_str()), 1);
+      ASSERT_TRUE(LoadBundleLazily(lazy.get(), dir / "bundle.pem"));
+      EXPECT_EQ(Verify(eager.get(), leaf.get()), c.verdict);
+      EXPECT_EQ(Verify(lazy.get(), leaf.get()), c.verdict);
+    }
+  }
 }
 
 // The library's own loader is the judge of what a bundle holds.

@@ -29,7 +29,7 @@ AgentRun RunAgent(const std::vector<std::string>& args, const AgentEnv& env) {
   argv.insert(argv.end(), args.begin(), args.end());
   auto result = util::RunProcess(argv);
   if (!result) return AgentRun{.Stderr = result.error().text()};
-  return AgentRun{result->ExitCode, result->Stdout, result->Stderr};
+  return AgentRun{result->ExitCode, result->Stdout, result->Stderr, result->Signal};
 }
 
 AgentRun RunAgentOnTerminal(const std::vector<std::string>& args, const AgentEnv& env) {

@@ -10,6 +10,8 @@ struct AgentRun {
   int ExitCode = -1;
   std::string Stdout{};
   std::string Stderr{};
+  // The signal that ended the agent, 0 when it exited.
+  int Signal = 0;
 };
 
 struct AgentEnv {

@@ -5,6 +5,7 @@
 
 #include "adapters/control_panel/cpanel/panel.hpp"
 #include "support/panel_certificate_info.hpp"
+#include "support/trusted_roots.hpp"
 #include "support/tools_api_factory.hpp"
 #include "tools/sim_support.hpp"
 #include "net/sha1.hpp"
@@ -39,6 +40,7 @@ TEST(PanelListingThroughStandIn, OneListingPerRunAndFreshAfterAnInstall) {
   PanelAccount account;
   TempDir ca_dir;
   TestAuthority authority(ca_dir);
+  const TrustedRoots trust(authority.Pem());
   const auto addon = account.MakeKeyAndCsr("addon.test");
   account.Uapi({"SSL", "install_ssl", "domain=addon.test",
                 "cert=" + util::FormEncode(authority.Sign(addon["csr"]["text"])), "cabundle="});

@@ -123,5 +123,27 @@ TEST(RunProcess, OutputBeyondTheLimitKillsTheChild) {
   EXPECT_EQ(within->Stdout.size(), 65536u);
 }
 
+// A request the kernel refuses to pass (one argument over 128 KiB, or all of them over the
+// limit, 6 MiB at most) says so with its size, never as a bare errno text.
+TEST(RunProcess, RequestTooLargeForTheCommandLineSaysSo) {
+  const std::size_t sizes[] = {std::size_t{200} << 10, std::size_t{8} << 20};
+  for (const std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    // One argument of `size` bytes, or as many as it takes of 64 KiB each.
+    std::vector<std::string> argv = {"/bin/true"};
+    if (size < (std::size_t{1} << 20)) {
+      argv.push_back(std::string(size, 'a'));
+    } else {
+      for (std::size_t added = 0; added < size; added += 65536) argv.push_back(std::string(65536, 'a'));
+    }
+    std::size_t total = 0;
+    for (const std::string& arg : argv) total += arg.size() + 1;
+    auto out = RunProcess(argv, ProcessOptions{.Name = "uapi SSL install_ssl"});
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().text(), "uapi SSL install_ssl: the request is too large for the command line (" +
+                                      std::to_string(total) + " bytes of arguments)");
+  }
+}
+
 }  // namespace
 }  // namespace util

@@ -6,9 +6,9 @@
 
 #include "core/models/error.hpp"
 #include "core/models/format.hpp"
+#include "core/models/run_log.hpp"
 #include "core/services/handshake.hpp"
 #include "util/logger.hpp"
-#include "core/models/run_log.hpp"
 
 namespace core::services {
 
@@ -34,15 +34,31 @@ void KeelCertService::ReportCycleError(const models::TheCertificate& certificate
   (void)interactive->WriteError("Error processing certificate for " + certificate.Domain + ": " + err.text());
 }
 
-util::Err KeelCertService::BudgetSpent(const std::vector<models::TheCertificate>& skipped) {
+namespace {
+
+std::string JoinDomains(const std::vector<models::TheCertificate>& certificates) {
   std::string domains;
-  for (const auto& certificate : skipped) domains += (domains.empty() ? "" : " ") + certificate.Domain;
+  for (const auto& certificate : certificates) domains += (domains.empty() ? "" : " ") + certificate.Domain;
+  return domains;
+}
+
+}  // namespace
+
+util::Err KeelCertService::BudgetSpent(const std::vector<models::TheCertificate>& skipped) {
+  const std::string domains = JoinDomains(skipped);
   const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(budget_.Limit).count();
   const std::string message =
       "run time budget of " + std::to_string(minutes) + " minutes spent; not processed this run: " + domains;
   (void)interactive->WriteError("Stopped the certificate run after " + std::to_string(minutes) +
                                 " minutes; not processed this run: " + domains);
   return models::NewError(message, models::codes::kRunBudgetExhausted);
+}
+
+util::Err KeelCertService::Interrupted(const util::Err& stop, const std::vector<models::TheCertificate>& skipped) {
+  const std::string domains = JoinDomains(skipped);
+  (void)interactive->WriteError("Stopped the certificate run (" + stop.text() +
+                                "); not processed this run: " + domains);
+  return util::Err::Wrap(stop.text() + "; not processed this run: " + domains, stop);
 }
 
 // A domain that fails (its DNS moved away, say) must not keep the domains after it from ever
@@ -55,6 +71,9 @@ util::Status KeelCertService::RunKeelCert() {
 
   std::optional<util::Err> first_failure;
   for (auto it = certificates->begin(); it != certificates->end(); ++it) {
+    if (auto go_on = budget_.Stopped(); !go_on) {
+      return std::unexpected(Interrupted(go_on.error(), std::vector<models::TheCertificate>(it, certificates->end())));
+    }
     if (budget_.Now() - started >= budget_.Limit) {
       util::Err spent = BudgetSpent(std::vector<models::TheCertificate>(it, certificates->end()));
       if (!first_failure) first_failure = std::move(spent);

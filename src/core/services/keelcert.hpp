@@ -14,14 +14,16 @@
 #include "core/ports/vendor.hpp"
 #include "util/err.hpp"
 #include "util/limits.hpp"
+#include "util/stop_signal.hpp"
 
 namespace core::services {
 
 // How long a certificate run may go on starting domain cycles, so that hourly runs never
-// pile up behind one another.
+// pile up behind one another, and whether a stop signal asked it to end.
 struct RunBudget {
   std::chrono::steady_clock::duration Limit = util::limits::kRunBudget;
   std::function<std::chrono::steady_clock::time_point()> Now = std::chrono::steady_clock::now;
+  std::function<util::Status()> Stopped = util::CheckNotStopped;
 };
 
 // The main loop: every domain the provider knows, one after another, through a fresh cycle.
@@ -35,7 +37,8 @@ class KeelCertService {
                   std::shared_ptr<ports::CertificateLifecycleFactory> cycles, std::ostream& out, RunBudget budget);
 
   // The certificate run. Every domain gets its cycle even when an earlier one failed, until
-  // the budget is spent; the first failure is the result.
+  // the budget is spent; the first failure is the result. A stop signal ends the run before
+  // the next domain, and is the result then.
   util::Status RunKeelCert();
   // Gathers the data of every domain without changing anything and prints one rendering.
   util::Status Report(ports::CertificatePresenter& presenter);
@@ -43,8 +46,9 @@ class KeelCertService {
  private:
   util::Result<std::vector<models::TheCertificate>> getCertificates();
   void ReportCycleError(const models::TheCertificate& certificate, const util::Err& err);
-  // Tells of the domains left for the next run and gives the error that names them.
+  // Tell of the domains left for the next run and give the error that names them.
   util::Err BudgetSpent(const std::vector<models::TheCertificate>& skipped);
+  util::Err Interrupted(const util::Err& stop, const std::vector<models::TheCertificate>& skipped);
 
   std::shared_ptr<ports::Vendor> vendor;
   std::shared_ptr<ports::ControlPanel> controlPanel;

@@ -4,6 +4,7 @@
 #include "core/services/cron_command.hpp"
 #include "util/executable.hpp"
 #include "util/fs.hpp"
+#include "util/stop_signal.hpp"
 
 namespace core::services {
 
@@ -23,12 +24,15 @@ std::shared_ptr<UninstallManager> NewUninstallManager(std::shared_ptr<ports::Sto
                                             std::move(executable_path));
 }
 
-// Everything is attempted; only a job left behind fails the whole, because it would go on
-// calling an executable that is gone, and an unattended caller must learn of it.
+// Everything is attempted, unless a stop signal arrived; only a job left behind fails the whole,
+// because it would go on calling an executable that is gone, and an unattended caller must
+// learn of it.
 util::Status UninstallManager::Uninstall() {
   interactive->WriteMessage("Uninstalling certificate manager...");
   auto cron_removed = UninstallCron();
   if (!cron_removed) interactive->WriteError("Failed to uninstall cron: " + cron_removed.error().text());
+  // Whoever stopped the uninstall wants the rest kept.
+  if (auto go_on = util::CheckNotStopped(); !go_on) return go_on;
   if (auto done = UninstallStorage(); !done) {
     interactive->WriteError("Failed to uninstall storage: " + done.error().text());
   }

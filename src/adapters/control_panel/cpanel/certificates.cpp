@@ -126,7 +126,7 @@ util::Result<std::string> CPanel::InstallPemOnDomain(const std::string& domain, 
                         util::Instant::FromUnix(installed->NotAfter).Format());
     }
   }
-  return InstallCertificateOnDomain(domain, parts->outCert, parts->outKey, parts->outChain);
+  return InstallCertificateOnDomain(domain, parts->outCert, parts->outKey, checked->Chain);
 }
 
 util::Result<std::string> CPanel::InstallCertificateOnDomain(const std::string& domain, const std::string& cert,

@@ -5,15 +5,18 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 
 #include "adapters/control_panel/cpanel/panel.hpp"
 #include "adapters/redirect/apache_rule_generator.hpp"
+#include "common/crypto.hpp"
 #include "fakes/fake_user_api_factory.hpp"
+#include "net/sha1.hpp"
 #include "support/in_memory_authority.hpp"
 #include "support/log_capture.hpp"
 #include "support/panel_certificate_info.hpp"
 #include "support/temp_dir.hpp"
-#include "net/sha1.hpp"
+#include "support/trusted_roots.hpp"
 
 namespace adapters::control_panel::cpanel {
 namespace {
@@ -133,6 +136,7 @@ TEST_F(ConnectedPanel, CsrLogsTheDomainAndPassesTransportErrorsOn) {
 
 TEST_F(ConnectedPanel, InstallPemSplitsTheBundleAndReturnsTheCertificateId) {
   const testing_support::InMemoryAuthority authority;
+  const testing_support::TrustedRoots trust(authority.Pem());
   const std::string cert = authority.Leaf({"example.com"}, -60, 86400);
   const std::string chain = authority.Pem();
   const std::string key = "-----BEGIN RSA PRIVATE KEY-----\nS2V5\n-----END RSA PRIVATE KEY-----\n";
@@ -144,7 +148,8 @@ TEST_F(ConnectedPanel, InstallPemSplitsTheBundleAndReturnsTheCertificateId) {
   const auto& sent = api().installations[0];
   EXPECT_EQ(sent.domain, "example.com");
   EXPECT_EQ(sent.certificate, cert);
-  EXPECT_EQ(sent.chain, chain);
+  // The root it leads to stays out: every client holds it.
+  EXPECT_EQ(sent.chain, "");
   EXPECT_EQ(sent.key, key);
 
   EXPECT_EQ(panel.InstallPemOnDomain("example.com", key).error().text(), "pem parsing failed: no cert found");
@@ -155,12 +160,109 @@ TEST_F(ConnectedPanel, InstallPemSplitsTheBundleAndReturnsTheCertificateId) {
   EXPECT_EQ(api().installations.back().key, "");
 }
 
+// A provider's chain: a leaf for example.com under `depth` intermediates under a root, each
+// issued by the next.
+struct IssuedChain {
+  std::string leaf;
+  std::vector<std::string> intermediates;  // the leaf's issuer first
+  std::string root;
+
+  std::string Intermediates() const {
+    std::string pem;
+    for (const std::string& cert : intermediates) pem += cert;
+    return pem;
+  }
+  std::string Bundle() const { return leaf + Intermediates() + root; }
+};
+
+IssuedChain IssueChain(std::size_t depth) {
+  const std::int64_t now = std::time(nullptr);
+  const auto issue = [now](const std::string& name, bool ca, const sim::KeyPtr& key, X509* issuer,
+                           EVP_PKEY* issuer_key) {
+    auto cert = sim::IssueCert({.CommonName = name,
+                                .DnsNames = ca ? std::vector<std::string>{} : std::vector<std::string>{name},
+                                .IsCa = ca,
+                                .NotBefore = now - 3600,
+                                .NotAfter = now + 86400},
+                               key.get(), issuer, issuer_key);
+    if (!cert) throw std::runtime_error(cert.error().text());
+    return std::move(*cert);
+  };
+  IssuedChain chain;
+  sim::KeyPtr key(EVP_EC_gen("P-256"));
+  sim::CertPtr cert = issue("Chain Root", true, key, nullptr, key.get());
+  chain.root = sim::CertPem(cert.get());
+  for (std::size_t level = depth; level > 0; --level) {
+    sim::KeyPtr next_key(EVP_EC_gen("P-256"));
+    sim::CertPtr next = issue("Intermediate " + std::to_string(level), true, next_key, cert.get(), key.get());
+    chain.intermediates.insert(chain.intermediates.begin(), sim::CertPem(next.get()));
+    key = std::move(next_key);
+    cert = std::move(next);
+  }
+  sim::KeyPtr leaf_key(EVP_EC_gen("P-256"));
+  chain.leaf = sim::CertPem(issue("example.com", false, leaf_key, cert.get(), key.get()).get());
+  return chain;
+}
+
+// The panel gets the leaf and the intermediates up to a trusted root, in that order, at most
+// ten certificates in all; a chain that is longer or leads nowhere trusted never reaches it.
+TEST_F(ConnectedPanel, InstallPassesTheChainUpToATrustedRootAndNoMore) {
+  const IssuedChain two = IssueChain(2);
+  const IssuedChain longest = IssueChain(9);
+  const IssuedChain eleven = IssueChain(10);
+  const IssuedChain sixty = IssueChain(58);
+  const IssuedChain thousand = IssueChain(998);
+  const IssuedChain stranger = IssueChain(1);
+  const testing_support::TrustedRoots trust(two.root + longest.root + eleven.root + sixty.root + thousand.root);
+  const struct {
+    const char* name;
+    std::string bundle;
+    std::string chain;    // sent beside the leaf
+    const char* refusal;  // null: installed
+  } cases[] = {
+      {"two intermediates", two.Bundle(), two.Intermediates(), nullptr},
+      {"out of order, with a stranger",
+       two.leaf + two.root + stranger.intermediates[0] + two.intermediates[1] + two.intermediates[0],
+       two.Intermediates(), nullptr},
+      {"ten certificates", longest.Bundle(), longest.Intermediates(), nullptr},
+      {"eleven certificates", eleven.Bundle(), "",
+       "its chain to a trusted root is longer than 10 certificates (the bundle holds 12)"},
+      {"sixty certificates", sixty.Bundle(), "",
+       "its chain to a trusted root is longer than 10 certificates (the bundle holds 60)"},
+      {"a thousand certificates", thousand.Bundle(), "",
+       "its chain to a trusted root is longer than 10 certificates (the bundle holds 1000)"},
+      {"an untrusted root", stranger.Bundle(), "",
+       "no chain through the bundle (3 certificates) ends at a trusted root"},
+      {"an intermediate missing", two.leaf + two.intermediates[1] + two.root, "",
+       "no chain through the bundle (3 certificates) ends at a trusted root"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    api().installations.clear();
+    const auto installed = panel.InstallPemOnDomain("example.com", c.bundle);
+    if (c.refusal == nullptr) {
+      ASSERT_TRUE(installed) << installed.error().text();
+      ASSERT_EQ(api().installations.size(), 1u);
+      // The leaf always comes first.
+      EXPECT_TRUE(c.bundle.starts_with(api().installations[0].certificate));
+      EXPECT_NE(api().installations[0].certificate, "");
+      EXPECT_EQ(api().installations[0].chain, c.chain);
+    } else {
+      ASSERT_FALSE(installed);
+      EXPECT_EQ(installed.error().text(),
+                std::string("refusing to install the certificate for example.com: ") + c.refusal);
+      EXPECT_THAT(api().installations, IsEmpty());
+    }
+  }
+}
+
 // The provider's record can claim a later date than its certificate holds: the certificate
 // itself decides, and it never replaces a certificate the site may keep serving with one that
 // is expired, not yet valid, for other names, or ends sooner.
 TEST_F(ConnectedPanel, InstallJudgesTheCertificateItself) {
   constexpr long kDay = 86400;
   const testing_support::InMemoryAuthority authority;
+  const testing_support::TrustedRoots trust(authority.Pem());
   const std::int64_t now = std::time(nullptr);
   const records::Certificate valid_installed{
       .Domains = {"*.example.com", "example.com"}, .Id = "installed", .NotAfter = now + 60 * kDay, .NotBefore = now};

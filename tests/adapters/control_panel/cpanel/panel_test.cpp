@@ -11,6 +11,7 @@
 #include "fakes/fake_user_api_factory.hpp"
 #include "support/fake_crontab.hpp"
 #include "support/in_memory_authority.hpp"
+#include "support/trusted_roots.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -161,6 +162,7 @@ TEST_F(CPanelTest, CredentialsAndKeysNeverReachTheLog) {
   ASSERT_TRUE(panel.Register(password));
   ASSERT_TRUE(panel.Connect(password));
   const testing_support::InMemoryAuthority authority;
+  const testing_support::TrustedRoots trust(authority.Pem());
   ASSERT_TRUE(panel.InstallPemOnDomain("example.com", authority.Leaf({"example.com"}, -60, 86400) + authority.Pem() +
                                                           "-----BEGIN PRIVATE KEY-----\n" + key_body +
                                                           "\n-----END PRIVATE KEY-----\n"));
