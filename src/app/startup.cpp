@@ -9,7 +9,6 @@
 #include "cli/root.hpp"
 #include "config/bootstrap.hpp"
 #include "util/debug.hpp"
-#include "util/fs.hpp"
 #include "util/logger.hpp"
 #include "util/terminal.hpp"
 
@@ -23,10 +22,8 @@ constexpr const char* kLogDir = ".keelcert-agent/logs";
 void SetUpLogger() {
   util::Logger& logger = util::GlobalLogger();
   if (util::DebugLogging()) logger.SetLevel(util::Level::Debug);
+  // The log's folders are made by the log itself, which never follows a link to them.
   if (!util::IsInteractiveTerminal()) {
-    if (auto made = util::GlobalFs().MkdirAll(kLogDir, 0755); !made) {
-      util::log::Error("Error creating log directory: " + made.error().text());
-    }
     logger.DiscardOutput();
     logger.AddFileHook(kLogFile);
   }
