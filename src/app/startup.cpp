@@ -10,7 +10,6 @@
 #include "config/bootstrap.hpp"
 #include "config/log_file.hpp"
 #include "util/debug.hpp"
-#include "util/fs.hpp"
 #include "util/logger.hpp"
 #include "util/terminal.hpp"
 
@@ -19,10 +18,8 @@ namespace app {
 void SetUpLogger() {
   util::Logger& logger = util::GlobalLogger();
   if (util::DebugLogging()) logger.SetLevel(util::Level::Debug);
+  // The log's folders are made by the log itself, which never follows a link to them.
   if (!util::IsInteractiveTerminal()) {
-    if (auto made = util::GlobalFs().MkdirAll(config::kLogDir, 0755); !made) {
-      util::log::Error("Error creating log directory: " + made.error().text());
-    }
     logger.DiscardOutput();
     logger.AddFileHook(config::kLogFile);
   }

@@ -22,7 +22,9 @@ util::Status RunRegister(const Options& options) {
   // anything is contacted or stored.
   auto vend = adapters::vendors::MakeVendor(options.url);
   if (!vend) return std::unexpected(vend.error());
-  auto store = adapters::storage::NewFileStorage(options.configPath);
+  // An empty credential file holds nothing to keep: registration starts over it.
+  auto store = adapters::storage::NewFileStorage(options.configPath, config::GlobalStore(),
+                                                 adapters::storage::EmptyFile::StartsAfresh);
   if (!store) return std::unexpected(store.error());
   // Registration ends in a certificate run, so it waits for no other run and is waited for.
   auto lock = HoldRunLock(**store, *inter);

@@ -46,6 +46,7 @@ void PrepareConfigLocation(Command& root, Options& options) {
   if (auto made = fs.MkdirAll(dir, 0755); !made) {
     ExitWithMessage("Error: Failed to create config directory: " + made.error().text());
   }
+  // Written whole, like every file: a full disk leaves no file rather than an empty one.
   if (fs.Stat(options.configPath) == util::FileState::Missing) {
     if (auto written = fs.WriteFile(options.configPath, "{}", 0600); !written) {
       ExitWithMessage("Error: Failed to create config file: " + written.error().text());

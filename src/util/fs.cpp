@@ -1,22 +1,45 @@
 #include "util/fs.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <limits>
+
+#include "util/limits.hpp"
 
 namespace util {
 namespace {
 
 constinit const Fs kFs{};
+constinit WriteStepHook g_write_step_hook = nullptr;
+
+void Reached(WriteStep step) {
+  if (g_write_step_hook != nullptr) g_write_step_hook(step);
+}
+
+struct SplitPath {
+  std::string dir;
+  std::string name;
+};
+
+SplitPath Split(const std::string& path) {
+  const std::filesystem::path target(path);
+  return {target.has_parent_path() ? target.parent_path().string() : ".", target.filename().string()};
+}
+
+std::string TemporaryPrefix(const std::string& name) { return "." + name + std::string(kTemporaryMark); }
 
 Err SysErr(const std::string& op, const std::string& path, int err) {
   return Err::Make(op + " " + path + ": " + std::strerror(err));
@@ -49,22 +72,35 @@ Status SyncDirectory(const std::string& dir) {
 // it over `path`, so that the file is replaced as a whole or not at all.
 Status ReplaceThroughTemporary(const std::string& path, const std::string& content,
                                const std::function<Status(int fd, const std::string& temp)>& prepare) {
-  const std::filesystem::path target(path);
-  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-  std::string temp = dir + "/." + target.filename().string() + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  const auto [dir, name] = Split(path);
+  std::string temp = dir + "/" + TemporaryPrefix(name) + std::to_string(::getpid()) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return std::unexpected(SysErr("create temporary file in", dir, errno));
+  Reached(WriteStep::Created);
   Status done = WriteAllTo(fd, temp, content);
   if (done) done = prepare(fd, temp);
+  if (done) Reached(WriteStep::Written);
   if (done && ::fsync(fd) != 0) done = std::unexpected(SysErr("sync", temp, errno));
   if (::close(fd) != 0 && done) done = std::unexpected(SysErr("close", temp, errno));
+  if (done) Reached(WriteStep::Flushed);
   if (done && ::rename(temp.c_str(), path.c_str()) != 0) done = std::unexpected(SysErr("rename", temp, errno));
   if (!done) {
     ::unlink(temp.c_str());
     return done;
   }
+  Reached(WriteStep::Renamed);
   return SyncDirectory(dir);
 }
+
+// The process id a temporary name carries, or 0 when the name holds none.
+pid_t WriterOf(std::string_view name, std::string_view prefix) {
+  name.remove_prefix(prefix.size());
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  return error == std::errc() && end != name.data() + name.size() && *end == '.' ? pid : 0;
+}
+
+bool Running(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
 }  // namespace
 
@@ -80,7 +116,12 @@ Status Fs::MkdirAll(const std::string& path, mode_t mode) const {
   if (const auto parent = fs_path.parent_path(); !parent.empty() && parent != fs_path) {
     if (auto made = MkdirAll(parent.string(), mode); !made) return made;
   }
-  if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return std::unexpected(SysErr("mkdir", path, errno));
+  if (::mkdir(path.c_str(), mode) != 0) {
+    if (errno == EEXIST) return {};
+    return std::unexpected(SysErr("mkdir", path, errno));
+  }
+  // The mask would narrow the mode: a folder the web server reads must stay readable.
+  if (::chmod(path.c_str(), mode) != 0) return std::unexpected(SysErr("chmod", path, errno));
   return {};
 }
 
@@ -141,14 +182,6 @@ Result<std::string> Fs::ReadRegularFile(const std::string& path, std::size_t max
 }
 
 Status Fs::WriteFile(const std::string& path, const std::string& content, mode_t mode) const {
-  const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return std::unexpected(SysErr("open", path, errno));
-  Status written = WriteAllTo(fd, path, content);
-  if (::close(fd) != 0 && written) return std::unexpected(SysErr("close", path, errno));
-  return written;
-}
-
-Status Fs::WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) const {
   return ReplaceThroughTemporary(path, content, [mode](int fd, const std::string& temp) -> Status {
     if (::fchmod(fd, mode) != 0) return std::unexpected(SysErr("chmod", temp, errno));
     return {};
@@ -158,18 +191,36 @@ Status Fs::WriteFileAtomic(const std::string& path, const std::string& content, 
 Status Fs::ReplaceFileKeepingOwner(const std::string& path, const std::string& content) const {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::unexpected(SysErr("stat", path, errno));
-  bool owner_kept = true;
-  Status replaced = ReplaceThroughTemporary(path, content, [&](int fd, const std::string& temp) -> Status {
+  return ReplaceThroughTemporary(path, content, [&](int fd, const std::string&) -> Status {
     // Owner first: a change of owner clears the set-id bits that the mode may then restore.
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      owner_kept = false;
-      return std::unexpected(SysErr("chown", temp, errno));
+      const std::string reason = std::strerror(errno);
+      return Fail("not rewriting " + path + ": a new file cannot be given its owner " + std::to_string(st.st_uid) +
+                  " and group " + std::to_string(st.st_gid) + " (" + reason +
+                  "), and rewriting it in place could leave it empty; it was left as it is");
     }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) return std::unexpected(SysErr("chmod", temp, errno));
+    if (::fchmod(fd, st.st_mode & 07777) != 0) return std::unexpected(SysErr("chmod", path, errno));
     return {};
   });
-  if (!replaced && !owner_kept) return WriteFile(path, content, st.st_mode & 07777);
-  return replaced;
+}
+
+void Fs::RemoveLeftovers(const std::string& path) const {
+  const auto [dir, name] = Split(path);
+  const std::string prefix = TemporaryPrefix(name);
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return;
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view entry_name(entry->d_name);
+    const pid_t writer = entry_name.starts_with(prefix) ? WriterOf(entry_name, prefix) : 0;
+    if (writer == 0) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const bool old = now - st.st_mtime > limits::kTemporaryFileAge.count();
+    if (old || !Running(writer)) (void)::unlinkat(::dirfd(listing), entry->d_name, 0);
+  }
+  ::closedir(listing);
 }
 
 Result<std::optional<FileLock>> Fs::TryLock(const std::string& path, mode_t mode) const {
@@ -200,5 +251,7 @@ Status Fs::RemoveAll(const std::string& path) const {
 }
 
 const Fs& GlobalFs() { return kFs; }
+
+void SetWriteStepHook(WriteStepHook hook) { g_write_step_hook = hook; }
 
 }  // namespace util

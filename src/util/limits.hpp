@@ -54,6 +54,10 @@ inline constexpr int kDoctorParallelDomains = 6;
 // copies while it edits one.
 inline constexpr std::size_t kRuleFileBytes = std::size_t{4} << 20;
 
+// A temporary file lives for one write. One older than this belongs to no write in progress,
+// even where its writer's process id has been taken by another process since.
+inline constexpr std::chrono::seconds kTemporaryFileAge{3600};
+
 // What a log line shows of a body or a tool's output.
 inline constexpr std::size_t kShownBytes = 8 * 1024;
 // The log file is renamed to .1 once it reaches this size.

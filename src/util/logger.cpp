@@ -1,18 +1,14 @@
 #include "util/logger.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 
-#include "util/fs.hpp"
 #include "util/limits.hpp"
+#include "util/log_file.hpp"
 #include "util/text.hpp"
 
 namespace util {
@@ -38,31 +34,19 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
-int OpenForAppend(const std::string& path) { return OpenFile(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); }
-
 // Whether the line was written; `check_size`: whether the file is first rotated when it has
-// grown too large.
-bool AppendToFile(const std::string& path, std::string_view line, bool check_size) {
-  int fd = OpenForAppend(path);
-  // The directory is made when it is missing, which is only known from the open failing.
-  if (fd < 0 && errno == ENOENT) {
-    const std::string dir = std::filesystem::path(path).parent_path().string();
-    if (!dir.empty()) (void)GlobalFs().MkdirAll(dir, 0777);
-    fd = OpenForAppend(path);
-  }
-  // The hourly job appends for as long as the account exists; one older file is kept.
-  if (struct stat st{}; check_size && fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= limits::kLogFileBytes) {
-    ::close(fd);
-    (void)::rename(path.c_str(), (path + ".1").c_str());
-    fd = OpenForAppend(path);
-  }
-  if (fd < 0) {
-    const std::string complaint = fmt::format("Failed to fire hook: open {}: {}\n", path, std::strerror(errno));
-    WriteAll(STDERR_FILENO, complaint);
+// grown too large. A log that cannot be used safely is said so once on standard error, never
+// standard output (whose JSON callers parse), and dropped for the rest of the run.
+bool AppendToFile(std::string& path, std::string_view line, bool check_size) {
+  auto fd = OpenLogFile(path, check_size ? limits::kLogFileBytes : 0);
+  if (!fd) {
+    WriteAll(STDERR_FILENO, "keelcert-agent: not writing the log: " + ForTerminal(fd.error().text()) +
+                                "; this run goes on without it\n");
+    path.clear();
     return false;
   }
-  WriteAll(fd, line);
-  ::close(fd);
+  WriteAll(*fd, line);
+  ::close(*fd);
   return true;
 }
 

@@ -31,7 +31,9 @@ class Logger {
   void DiscardOutput();
   // Each entry opens the file for appending, writes one line and closes it again. A file
   // that reached 10 MiB when the process first writes to it is renamed to `path` + ".1",
-  // replacing the older one: checked once, as one run adds little beside the limit.
+  // replacing the older one: checked once, as one run adds little beside the limit. A file
+  // that cannot be used safely (see OpenLogFile) is given up for the process, said once on
+  // standard error.
   void AddFileHook(std::string path);
   void Log(Level level, std::string_view message);
 

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
+#include "support/child.hpp"
 #include "support/run_agent.hpp"
 #include "support/temp_dir.hpp"
 
@@ -26,9 +30,12 @@ struct Account {
   std::string ConfigFile() const { return home / ".keelcert-agent/manager.json"; }
 };
 
+// Under umask 077, as on hardened accounts, the folder still gets the mode start-up gives it.
 TEST(Executable, VersionPreparesTheCredentialFile) {
   Account account;
+  const mode_t previous = ::umask(077);
   const auto run = RunAgent({"--version"}, account.env);
+  ::umask(previous);
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Stdout, "manager version " KEELCERT_VERSION "\n");
   EXPECT_EQ(ReadFile(account.ConfigFile()), "{}");
@@ -110,6 +117,43 @@ TEST(Executable, UnpreparableHomeEndsWithOneLineOnStandardErrorAndStatusOne) {
   EXPECT_EQ(run.Stderr.find('\x1b'), std::string::npos) << "no terminal sequence from the environment";
 }
 
+// A full disk on a fresh account: start-up fails, saying why, and leaves no empty credential
+// file that would stop every later registration.
+TEST(Executable, FullDiskAtStartUpLeavesNoEmptyCredentialFile) {
+  Account account;
+  const auto failures = testing_support::InSmallFileSystem(account.home.path(), 64 * 1024, [&]() -> std::string {
+    testing_support::FillUp(account.home.path());
+    std::string failures;
+    const auto full = RunAgent({"--version"}, account.env);
+    if (full.ExitCode != 1) failures += "status " + std::to_string(full.ExitCode) + "; ";
+    if (!full.Stderr.starts_with("Error: Failed to create config file: ")) failures += "stderr: " + full.Stderr + "; ";
+    if (Mode(account.ConfigFile()) != 0) failures += "a credential file of " + ReadFile(account.ConfigFile()) + "; ";
+    std::filesystem::remove(account.home / "filler");
+    const auto later = RunAgent({"register", "--token", "t", "--url", "https://127.0.0.1:9/api"}, account.env);
+    if (later.Stdout.find("failed to read config file") != std::string::npos) failures += "later: " + later.Stdout;
+    return failures;
+  });
+  if (!failures) GTEST_SKIP() << "needs root to mount a small file system";
+  EXPECT_EQ(*failures, "");
+}
+
+// A credential file of 0 bytes holds no credentials: registration starts over it; the other
+// commands still say the file cannot be read.
+TEST(Executable, EmptyCredentialFileIsAFreshAccountOnlyToRegister) {
+  Account account;
+  ASSERT_EQ(RunAgent({"-v"}, account.env).ExitCode, 0);
+  WriteFile(account.ConfigFile(), "");
+  const auto info = RunAgent({"info"}, account.env);
+  EXPECT_NE(info.Stdout.find("failed to read config file: "), std::string::npos) << info.Stdout;
+  EXPECT_EQ(ReadFile(account.ConfigFile()), "");
+
+  const auto registered = RunAgent({"register", "--token", "t", "--url", "https://127.0.0.1:9/api"}, account.env);
+  EXPECT_EQ(registered.Stdout.find("failed to read config file"), std::string::npos) << registered.Stdout;
+  EXPECT_NE(registered.Stdout.find("no supported control panel detected"), std::string::npos) << registered.Stdout;
+  EXPECT_EQ(ReadFile(account.ConfigFile()).substr(0, 1), "{");
+  EXPECT_EQ(Mode(account.ConfigFile()), 0600u);
+}
+
 TEST(Executable, ConfigFlagStillPreparesTheDefaultFile) {
   Account account;
   RunAgent({"info", "--config", account.home / "other/x.json"}, account.env);
@@ -174,6 +218,69 @@ TEST(Executable, OutsideTextCannotBreakLinesOrDriveTheTerminal) {
   }
   EXPECT_EQ(json_lines, 1u);
   EXPECT_TRUE(text.ends_with("}\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// A job started from a folder others can write (/tmp, a shared folder): whatever another user
+// planted there, the log is never written through a link nor into a folder that is not the
+// account's alone. The run goes on, says so once on standard error, and standard output keeps
+// only what callers parse.
+TEST(Executable, LogIsNotWrittenWhereAnotherUserCouldPointIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& shared, const std::string& victim)> plant;
+    bool needs_root;
+  } cases[] = {
+      {"the log file is a link",
+       [](const std::string& shared, const std::string& victim) {
+         std::filesystem::create_directories(shared + "/.keelcert-agent/logs");
+         std::filesystem::create_symlink(victim, shared + "/.keelcert-agent/logs/debug.log");
+       },
+       false},
+      {"the agent's folder is a link",
+       [](const std::string& shared, const std::string& victim) {
+         const std::string logs = std::filesystem::path(victim).parent_path().string();
+         std::filesystem::create_symlink(std::filesystem::path(logs).parent_path(), shared + "/.keelcert-agent");
+       },
+       false},
+      {"others can write the log folder",
+       [](const std::string& shared, const std::string&) {
+         std::filesystem::create_directories(shared + "/.keelcert-agent/logs");
+         ::chmod((shared + "/.keelcert-agent/logs").c_str(), 0777);
+       },
+       false},
+      {"the log folder is someone else's",
+       [](const std::string& shared, const std::string&) {
+         std::filesystem::create_directories(shared + "/.keelcert-agent/logs");
+         (void)::chown((shared + "/.keelcert-agent/logs").c_str(), 12345, 12345);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && ::geteuid() != 0) continue;
+    Account account;
+    TempDir shared;
+    ::chmod(shared.path().c_str(), 01777);
+    // The account's own file that a planted link points at, in a folder laid out like a log's.
+    std::filesystem::create_directories(account.home / "public_html/logs");
+    const std::string victim = account.home / "public_html/logs/debug.log";
+    WriteFile(victim, "Require all denied\n");
+    c.plant(shared.path(), victim);
+    AgentEnv env = account.env;
+    env.WorkDir = shared.path();
+    const auto run = RunAgent({"cron"}, env);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(ReadFile(victim), "Require all denied\n");
+    EXPECT_EQ(run.Stdout.find("level="), std::string::npos) << run.Stdout;
+    EXPECT_TRUE(run.Stdout.ends_with("\"}\n")) << run.Stdout;
+    EXPECT_TRUE(run.Stderr.starts_with("keelcert-agent: not writing the log: ")) << run.Stderr;
+    EXPECT_TRUE(run.Stderr.ends_with("; this run goes on without it\n")) << run.Stderr;
+    EXPECT_EQ(std::count(run.Stderr.begin(), run.Stderr.end(), '\n'), 1) << run.Stderr;
+  }
 }
 
 }  // namespace

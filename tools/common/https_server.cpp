@@ -30,7 +30,7 @@ void OnSignal(int signal) {
 
 util::Status WriteStats(ServerStats& stats, const std::string& file) {
   if (file.empty()) return {};
-  return util::GlobalFs().WriteFileAtomic(file, stats.Snapshot() + "\n", 0644);
+  return util::GlobalFs().WriteFile(file, stats.Snapshot() + "\n", 0644);
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ util::Status ServeUntilSignalled(httplib::SSLServer& server, const ListenAddress
   }
   if (port < 0) return util::Fail("cannot listen on " + address.Host + ":" + std::to_string(address.Port));
   if (!files.Ready.empty()) {
-    if (auto st = util::GlobalFs().WriteFileAtomic(files.Ready, address.Host + ":" + std::to_string(port), 0644); !st) {
+    if (auto st = util::GlobalFs().WriteFile(files.Ready, address.Host + ":" + std::to_string(port), 0644); !st) {
       return st;
     }
   }

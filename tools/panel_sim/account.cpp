@@ -90,7 +90,7 @@ util::Status Account::Write(const std::string& relative, const std::string& cont
   const std::string path = PathOf(relative);
   if (auto st = util::GlobalFs().MkdirAll(ParentDir(path), 0755); !st) return st;
   GiveToOwner(ParentDir(path));
-  if (auto st = util::GlobalFs().WriteFileAtomic(path, content, mode); !st) return st;
+  if (auto st = util::GlobalFs().WriteFile(path, content, mode); !st) return st;
   GiveToOwner(path);
   return {};
 }

@@ -75,7 +75,9 @@ Reply ListTokensCall(const Context& context, const Params&) {
 }
 
 // https://api.docs.cpanel.net/openapi/cpanel/operation/save_file_content/ :
-// files may only be written inside the account's home directory, as on a real panel.
+// files may only be written inside the account's home directory, as on a real panel. The page
+// gives no mode for the saved file; it is written 0644 whatever the mask, as the web server
+// (another user) must read a validation file.
 Reply SaveFileContentCall(const Context& context, const Params& params) {
   const std::string file = Param(params, "file").value_or("");
   if (file.empty() || file == "." || file == ".." || file.find('/') != std::string::npos) {

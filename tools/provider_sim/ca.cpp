@@ -28,8 +28,8 @@ util::Result<Authority> LoadOrMake(const std::string& dir, const std::string& na
     if (!key) return std::unexpected(key.error());
     auto cert = make(key->get());
     if (!cert) return std::unexpected(cert.error());
-    if (auto st = fs.WriteFileAtomic(key_path, sim::KeyPem(key->get()), 0600); !st) return std::unexpected(st.error());
-    if (auto st = fs.WriteFileAtomic(cert_path, sim::CertPem(cert->get()), 0644); !st) {
+    if (auto st = fs.WriteFile(key_path, sim::KeyPem(key->get()), 0600); !st) return std::unexpected(st.error());
+    if (auto st = fs.WriteFile(cert_path, sim::CertPem(cert->get()), 0644); !st) {
       return std::unexpected(st.error());
     }
   }

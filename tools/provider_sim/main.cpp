@@ -47,10 +47,10 @@ int main(int argc, char** argv) {
   auto server_cert = ca->IssueServerCert(server_key->get(), names);
   if (!server_cert) return Fail(server_cert.error());
   const auto& fs = util::GlobalFs();
-  if (auto st = fs.WriteFileAtomic(state + "/server.pem", *server_cert + ca->IntermediatePem(), 0644); !st) {
+  if (auto st = fs.WriteFile(state + "/server.pem", *server_cert + ca->IntermediatePem(), 0644); !st) {
     return Fail(st.error());
   }
-  if (auto st = fs.WriteFileAtomic(state + "/server.key", sim::KeyPem(server_key->get()), 0600); !st) {
+  if (auto st = fs.WriteFile(state + "/server.key", sim::KeyPem(server_key->get()), 0600); !st) {
     return Fail(st.error());
   }
 

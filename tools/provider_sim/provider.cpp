@@ -118,7 +118,7 @@ nlohmann::json Provider::StateJson() const {
 }
 
 util::Status Provider::Save() const {
-  return util::GlobalFs().WriteFileAtomic(settings_.StateDir + "/orders.json", StateJson().dump(2), 0600);
+  return util::GlobalFs().WriteFile(settings_.StateDir + "/orders.json", StateJson().dump(2), 0600);
 }
 
 std::string Provider::MintRegistrationToken(const std::string& fixed) {

@@ -40,9 +40,11 @@ util::Result<std::string> ResolveTarget(const std::string& path) {
 }
 
 // The web server reads this file on every request, so it is replaced as a whole, keeping
-// mode, owner and group: a file the server reads through its group must stay readable.
+// mode, owner and group: a file the server reads through its group must stay readable. What a
+// killed earlier write left beside it goes first.
 util::Status Rewrite(const std::string& path, const std::string& content) {
   const util::Fs& fs = util::GlobalFs();
+  fs.RemoveLeftovers(path);
   if (fs.Stat(path) == util::FileState::Missing) return fs.WriteFile(path, content, kNewFileMode);
   return fs.ReplaceFileKeepingOwner(path, content);
 }
@@ -58,7 +60,10 @@ util::Status AddRuleToFile(const core::models::RuleFile& file, const std::string
     if (fs.Stat(*target) != util::FileState::Missing) return std::unexpected(content.error());
     return Rewrite(*target, rule);
   }
-  if (FindRuleBlock(*content, rule)) return {};
+  if (FindRuleBlock(*content, rule)) {
+    fs.RemoveLeftovers(*target);
+    return {};
+  }
   return Rewrite(*target, rule + *content);
 }
 

@@ -8,7 +8,8 @@
 namespace adapters::redirect {
 
 // Puts `rule` at the top of the file unless the file already holds it exactly; a missing
-// file is created (0644 under the process's mask) holding just the rule.
+// file is created (0644, whatever the process's mask) holding just the rule. The file is
+// always replaced whole; temporary files a killed earlier write left beside it are removed.
 util::Status AddRuleToFile(const core::models::RuleFile& file, const std::string& rule);
 
 // Whether AddRuleToFile would find the rule there already and write nothing; an error when

@@ -16,9 +16,15 @@ constexpr mode_t kFileMode = 0600;
 
 std::string DirectoryOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
+bool IsEmptyFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
+}
+
 }  // namespace
 
-util::Result<std::shared_ptr<FileStorage>> NewFileStorage(const std::string& filePath, config::ConfigStore& store) {
+util::Result<std::shared_ptr<FileStorage>> NewFileStorage(const std::string& filePath, config::ConfigStore& store,
+                                                          EmptyFile empty) {
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(filePath, ec);
   if (ec) return util::FailWrap("failed to get absolute path: ", util::Err::Make(ec.message()));
@@ -30,7 +36,12 @@ util::Result<std::shared_ptr<FileStorage>> NewFileStorage(const std::string& fil
   if (auto made = fs.MkdirAll(DirectoryOf(path), kDirMode); !made) {
     return util::FailWrap("failed to create config directory: ", made.error());
   }
+  fs.RemoveLeftovers(path);
   if (fs.Stat(path) == util::FileState::Missing) {
+    if (auto created = fs.WriteFile(path, "{}", kFileMode); !created) {
+      return util::FailWrap("failed to create config file: ", created.error());
+    }
+  } else if (empty == EmptyFile::StartsAfresh && IsEmptyFile(path)) {
     if (auto created = fs.WriteFile(path, "{}", kFileMode); !created) {
       return util::FailWrap("failed to create config file: ", created.error());
     }
@@ -100,7 +111,7 @@ util::Status FileStorage::safeWriteConfig() {
     return util::Fail("the credential file " + filePath + " was removed while the command ran; not writing it back");
   }
   (void)store_.MergeInConfig();
-  return util::GlobalFs().WriteFileAtomic(filePath, store_.Serialize(), kFileMode);
+  return util::GlobalFs().WriteFile(filePath, store_.Serialize(), kFileMode);
 }
 
 }  // namespace adapters::storage

@@ -42,9 +42,18 @@ class FileStorage : public core::ports::Storage {
   config::ConfigStore& store_;
 };
 
+// What an existing credential file of 0 bytes (a create cut short by a full disk, say) is.
+enum class EmptyFile {
+  // Not valid JSON: reading it fails.
+  Refuses,
+  // No credentials yet, as a fresh account's file: registration writes its own over it.
+  StartsAfresh,
+};
+
 // Resolves the path, creates the directory (0755) and an empty object file (0600) when
-// missing, and reads the file into the store.
+// missing, removes what killed writes left beside the file, and reads it into the store.
 util::Result<std::shared_ptr<FileStorage>> NewFileStorage(const std::string& filePath,
-                                                          config::ConfigStore& store = config::GlobalStore());
+                                                          config::ConfigStore& store = config::GlobalStore(),
+                                                          EmptyFile empty = EmptyFile::Refuses);
 
 }  // namespace adapters::storage

@@ -1,5 +1,6 @@
 #include "adapters/redirect/rule_file.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "adapters/redirect/apache_rule_generator.hpp"
+#include "support/child.hpp"
 #include "support/temp_dir.hpp"
 
 namespace adapters::redirect {
@@ -52,7 +54,8 @@ TEST(ApacheRuleGenerator, OneFixedBlockForEveryDomain) {
 TEST(RuleFile, MissingFileIsCreatedWithExactlyTheBlockOnce) {
   TempDir root;
   const std::string file = root / ".htaccess";
-  const mode_t previous = ::umask(022);
+  // Hardened accounts run with umask 077; the web server, another user, must read the file.
+  const mode_t previous = ::umask(077);
   ASSERT_TRUE(AddRuleToFile(At(file), kRule));
   ::umask(previous);
   EXPECT_EQ(ReadFile(file), kRule);
@@ -257,6 +260,59 @@ TEST(RuleFile, DisableRemovesCopiesInEitherLineEnding) {
   WriteFile(file, WithCrLf(kRule) + "keep\r\n" + kRule + "\xEF\xBB\xBF\r" + WithCrLf(kRule));
   ASSERT_TRUE(RemoveRuleFromFile(At(file), kRule));
   EXPECT_EQ(ReadFile(file), "keep\r\n\xEF\xBB\xBF\r");
+}
+
+// A file whose group the account cannot give a new file (the account is not in that group)
+// cannot be replaced whole; rewriting it in place, a kill would leave it empty and the site's
+// own rules lost. It is refused, named, and left as it is.
+TEST(RuleFile, FileWhoseGroupANewFileCannotHaveIsRefusedAndKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make an account and a group it is not in";
+  constexpr uid_t kAccount = 23457;
+  constexpr gid_t kForeignGroup = 23458;
+  TempDir root;
+  const std::string file = root / ".htaccess";
+  const std::string own_rules = "<Files \"config.php\">\n  Require all denied\n</Files>\n";
+  WriteFile(file, own_rules);
+  ASSERT_EQ(::chown(root.path().c_str(), kAccount, kAccount), 0);
+  ASSERT_EQ(::chown(file.c_str(), kAccount, kForeignGroup), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  const std::string answer = testing_support::InChild([&]() -> std::string {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kAccount) != 0 || ::setuid(kAccount) != 0) return "setuid failed";
+    std::string failures;
+    for (const bool enable : {true, false}) {
+      const auto result = enable ? AddRuleToFile(At(file), kRule) : RemoveRuleFromFile(At(file), kRule);
+      if (result) {
+        failures += "rewritten; ";
+      } else if (result.error().text().find("not rewriting " + file + ": a new file cannot be given its owner") ==
+                 std::string::npos) {
+        failures += "error: " + result.error().text() + "; ";
+      }
+    }
+    return failures;
+  });
+  EXPECT_EQ(answer, "");
+  EXPECT_EQ(ReadFile(file), own_rules);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, kForeignGroup);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.path()), std::filesystem::directory_iterator()), 1)
+      << "no temporary file stays";
+}
+
+// A write killed earlier leaves its temporary file beside the rules; the next run clears it,
+// also when it finds the block in place and writes nothing.
+TEST(RuleFile, NextRunClearsWhatAKilledWriteLeft) {
+  TempDir root;
+  const std::string file = root / ".htaccess";
+  WriteFile(file, kRule + "Options -Indexes\n");
+  const std::string leftover = root / "..htaccess.keelcert-tmp.4194304.Xy12ab";
+  const std::string theirs = root / ".htaccess.bak";
+  WriteFile(leftover, kRule);
+  WriteFile(theirs, "keep");
+  ASSERT_TRUE(AddRuleToFile(At(file), kRule));
+  EXPECT_EQ(Mode(leftover), 0u);
+  EXPECT_EQ(ReadFile(theirs), "keep");
+  EXPECT_EQ(ReadFile(file), kRule + "Options -Indexes\n");
 }
 
 }  // namespace
