@@ -49,9 +49,6 @@ inline constexpr std::size_t kRuleFileBytes = std::size_t{4} << 20;
 inline constexpr std::size_t kShownBytes = 8 * 1024;
 // The log file is renamed to .1 once it reaches this size.
 inline constexpr off_t kLogFileBytes = off_t{10} << 20;
-// The run's status file as info and doctor read it back: a few hundred bytes per domain and a
-// clipped text per failure, so tens of thousands of domains fit.
-inline constexpr std::size_t kStatusFileBytes = std::size_t{64} << 20;
 
 // Challenges tried per domain and run: each costs a published file and a confirmation that
 // waits for the provider's fetch, and the next hourly run tries again.

@@ -6,7 +6,6 @@
 #include "util/fs.hpp"
 #include "util/json.hpp"
 #include "util/json_fields.hpp"
-#include "util/limits.hpp"
 #include "util/mask.hpp"
 
 namespace adapters::status {
@@ -20,6 +19,9 @@ using util::json::OrderedJson;
 constexpr const char* kFileName = "status.json";
 constexpr std::int64_t kFormatVersion = 1;
 constexpr mode_t kFileMode = 0600;
+// The agent's own file, read back by info and doctor: a few hundred bytes per domain and a
+// clipped text per failure, so tens of thousands of domains fit; a damaged file is not read whole.
+constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
 // UTC to the second, whatever zone the instant came in: one form for every script that compares.
 std::string Utc(const util::Instant& instant) { return util::Instant::FromUnix(instant.UnixSeconds()).FormatSeconds(); }
@@ -175,7 +177,7 @@ util::Status StatusFile::Write(const RunStatus& status) {
 util::Result<std::optional<RunStatus>> StatusFile::Read() const {
   const util::Fs& fs = util::GlobalFs();
   if (fs.Stat(path_) == util::FileState::Missing) return std::optional<RunStatus>();
-  auto text = fs.ReadRegularFile(path_, util::limits::kStatusFileBytes);
+  auto text = fs.ReadRegularFile(path_, kMaxFileBytes);
   if (!text) return std::unexpected(text.error());
   auto status = DecodeStatus(*text);
   if (!status) return util::FailWrap(path_ + ": ", status.error());
