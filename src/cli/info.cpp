@@ -1,12 +1,15 @@
 #include "adapters/interactive/console.hpp"
+#include "adapters/status/status_file.hpp"
 #include "adapters/storage/file_storage.hpp"
 #include "cli/commands.hpp"
+#include "core/services/run_status.hpp"
 #include "util/scope_exit.hpp"
 
 namespace cli {
 namespace {
 
-// Shows whether the agent is registered; never shows the credentials themselves.
+// Shows whether the agent is registered, never the credentials themselves, and how the last
+// certificate run ended.
 util::Status RunInfo(const Options& options) {
   auto inter = adapters::interactive::DefaultFactory->New();
   auto store = adapters::storage::NewFileStorage(options.configPath);
@@ -38,6 +41,8 @@ util::Status RunInfo(const Options& options) {
   }
   inter->WriteMessage("Vendor credentials found");
   inter->WriteMessage("Manager is ready");
+  const adapters::status::StatusFile status(adapters::status::StatusFileBeside((*store)->FilePath()));
+  inter->WriteMessage(core::services::SummarizeLastRun(status.Read()));
   return {};
 }
 

@@ -28,31 +28,45 @@ util::Result<util::FileLock> HoldRunLock(const adapters::storage::FileStorage& s
   return std::move(**lock);
 }
 
-util::Result<RunConnection> ConnectFromStorage(const Options& options, RunLock run_lock) {
+util::Result<RunConnection> OpenStorage(const Options& options, RunLock run_lock) {
   RunConnection run;
   run.Inter = adapters::interactive::DefaultFactory->New();
+  auto store = adapters::storage::NewFileStorage(options.configPath);
+  if (!store) {
+    run.Inter->WriteError("Could not create storage");
+    return std::unexpected(store.error());
+  }
+  run.Store = *store;
+  if (run_lock == RunLock::Hold) {
+    auto lock = HoldRunLock(*run.Store, *run.Inter);
+    if (!lock) return std::unexpected(lock.error());
+    run.Lock.emplace(std::move(*lock));
+  }
+  return run;
+}
+
+util::Status Connect(RunConnection& run) {
   const auto fail = [&run](const char* message, const util::Err& err) {
     run.Inter->WriteError(message);
     return std::unexpected(err);
   };
-  auto store = adapters::storage::NewFileStorage(options.configPath);
-  if (!store) return fail("Could not create storage", store.error());
-  if (run_lock == RunLock::Hold) {
-    auto lock = HoldRunLock(**store, *run.Inter);
-    if (!lock) return std::unexpected(lock.error());
-    run.Lock.emplace(std::move(*lock));
-  }
   auto panel = adapters::control_panel::DetectControlPanel();
   if (!panel) return fail("Could not detect control panel", panel.error());
-  auto url = (*store)->GetVendorUrl();
+  auto url = run.Store->GetVendorUrl();
   if (!url) return fail("Could not get vendor url", url.error());
   auto vendor = adapters::vendors::MakeVendor(*url);
   if (!vendor) return fail("Could not create vendor", vendor.error());
 
   run.Panel = *panel;
   run.Vendor = *vendor;
-  run.Connection = core::services::NewConnectionService(*store, run.Panel, run.Vendor, run.Inter);
-  if (auto connected = run.Connection->Connect(); !connected) return std::unexpected(connected.error());
+  run.Connection = core::services::NewConnectionService(run.Store, run.Panel, run.Vendor, run.Inter);
+  return run.Connection->Connect();
+}
+
+util::Result<RunConnection> ConnectFromStorage(const Options& options) {
+  auto run = OpenStorage(options, RunLock::None);
+  if (!run) return run;
+  if (auto connected = Connect(*run); !connected) return std::unexpected(connected.error());
   return run;
 }
 

@@ -20,6 +20,7 @@ struct RunConnection {
   // Held for the whole run by the commands that change things.
   std::optional<util::FileLock> Lock;
   std::shared_ptr<core::ports::Interactive> Inter;
+  std::shared_ptr<adapters::storage::FileStorage> Store;
   std::shared_ptr<core::ports::ControlPanel> Panel;
   std::shared_ptr<core::ports::Vendor> Vendor;
   std::unique_ptr<core::services::ConnectionService> Connection;
@@ -27,10 +28,13 @@ struct RunConnection {
 
 enum class RunLock { None, Hold };
 
-// Builds everything from the stored provider URL and connects, first taking the run lock when
-// asked to. A failure has already been written to the console; the collaborator's error
-// comes back unchanged.
-util::Result<RunConnection> ConnectFromStorage(const Options& options, RunLock run_lock = RunLock::None);
+// Builds everything from the stored provider URL and connects, without the run lock. A failure
+// has already been written to the console; the collaborator's error comes back unchanged.
+util::Result<RunConnection> ConnectFromStorage(const Options& options);
+// The same in two halves, for a run that must act between them: the console, the storage and
+// the run lock when asked for, then the panel, the provider and the connection.
+util::Result<RunConnection> OpenStorage(const Options& options, RunLock run_lock);
+util::Status Connect(RunConnection& run);
 
 // Takes the lock that lets one certificate run at a time work with these credentials. When
 // another run holds it, this one must end at once, having changed nothing: the console has

@@ -280,6 +280,26 @@ std::string MaskAndClip(std::string_view body) {
   return Clip(masked ? *masked : body, kBodyShownLimit, body.size());
 }
 
+std::string MaskUrlQueries(std::string_view text) {
+  const auto ends_url = [](unsigned char c) {
+    return c <= ' ' || c == '"' || c == '\'' || c == '<' || c == '>' || c == '`' || c == 0x7f;
+  };
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t at = text.find("://"); at != std::string_view::npos; at = text.find("://", at + 3)) {
+    const std::string_view before = text.substr(0, at);
+    if (!before.ends_with("http") && !before.ends_with("https")) continue;
+    std::size_t end = at + 3;
+    while (end < text.size() && !ends_url(static_cast<unsigned char>(text[end]))) ++end;
+    const std::size_t query = text.substr(at, end - at).find_first_of("?#");
+    if (query == std::string_view::npos) continue;
+    out.append(text.substr(copied, at + query - copied)).append("?").append(kMasked);
+    copied = end;
+    at = end - 3;
+  }
+  return out.append(text.substr(copied));
+}
+
 std::vector<std::string> MaskCredentialArguments(std::vector<std::string> args) {
   for (std::string& arg : args) {
     const std::size_t sign = arg.find('=');

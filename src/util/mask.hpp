@@ -28,6 +28,10 @@ std::string MaskSecrets(std::string_view body);
 // goes wrong past that point is still masked as JSON.
 std::string MaskAndClip(std::string_view body);
 
+// Every http:// or https:// URL in `text` with its query and fragment replaced by kMasked: a
+// query may carry a key.
+std::string MaskUrlQueries(std::string_view text);
+
 // Command arguments of the form name=value whose name is named like a credential (an install
 // call's "key=...") keep only their name.
 std::vector<std::string> MaskCredentialArguments(std::vector<std::string> args);

@@ -11,6 +11,7 @@
 #include "support/run_agent.hpp"
 #include "support/temp_dir.hpp"
 #include "util/fs.hpp"
+#include "util/json.hpp"
 
 namespace {
 
@@ -61,6 +62,7 @@ struct Account {
   AgentEnv env{.WorkDir = home.path(), .Vars = {{"HOME", home.path()}}};
   std::string ConfigFile() const { return home / ".keelcert-agent/manager.json"; }
   std::string LockFile() const { return ConfigFile() + ".lock"; }
+  std::string StatusFile() const { return home / ".keelcert-agent/status.json"; }
   Account() {
     RunAgent({"-v"}, env);
     WriteFile(ConfigFile(), R"({"vendor":{"url":"https://127.0.0.1:9/api","credentials":"tok"}})");
@@ -83,6 +85,9 @@ TEST(RunLock, SecondRunEndsAtOnceWithACodedErrorAndChangesNothing) {
     account.env.Executable = account.home / "keelcert-agent";
     std::filesystem::copy_file(KEELCERT_AGENT_BIN, account.env.Executable);
     const std::string stored = ReadFile(account.ConfigFile());
+    // The holder's own status, which only it may replace.
+    const std::string holders_status = R"({"version":1,"outcome":"running"})";
+    WriteFile(account.StatusFile(), holders_status);
     LockHolder other_run(account.LockFile());
     ASSERT_TRUE(other_run.held());
 
@@ -95,6 +100,7 @@ TEST(RunLock, SecondRunEndsAtOnceWithACodedErrorAndChangesNothing) {
                               "{\"message\":\"another certificate run holds " +
                               account.LockFile() + "\",\"code\":\"run.inProgress\"}\n");
     EXPECT_EQ(ReadFile(account.ConfigFile()), stored);
+    EXPECT_EQ(ReadFile(account.StatusFile()), holders_status);
   }
 }
 
@@ -112,6 +118,16 @@ TEST(RunLock, ALockLeftByAKilledRunNeverBlocks) {
     EXPECT_EQ(run.Stdout.find("run.inProgress"), std::string::npos) << run.Stdout;
     EXPECT_NE(run.Stdout, "");
     EXPECT_EQ(testing_support::Mode(account.LockFile()), 0600u);
+    // No panel here, so the run fails after taking the lock; its status says so.
+    auto status = util::json::Parse(ReadFile(account.StatusFile()));
+    ASSERT_TRUE(status);
+    EXPECT_EQ((*status)["outcome"], "failed");
+    EXPECT_EQ((*status)["agent"], KEELCERT_VERSION);
+    EXPECT_TRUE((*status)["finished"].is_string());
+    const std::string message = (*status)["error"]["message"];
+    EXPECT_NE(message, "");
+    EXPECT_NE(run.Stdout.find(message), std::string::npos) << run.Stdout;
+    EXPECT_EQ(testing_support::Mode(account.StatusFile()), 0600u);
   }
 }
 

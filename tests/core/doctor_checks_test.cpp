@@ -149,6 +149,48 @@ TEST(DoctorLastRun, ReadsHowTheLatestRunEnded) {
   EXPECT_NE(JudgeLastRun(later_start + failure).Detail.find("no certificates found"), std::string::npos);
 }
 
+TEST(DoctorLastRun, ReadsHowTheRunEndedFromItsStatus) {
+  const util::Instant started = util::Instant::FromUnix(1'800'000'000);
+  const models::Error refused{"refused", ""};
+  struct Case {
+    const char* name;
+    models::RunStatus status;
+    std::string code;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"ok", {.Started = started, .Outcome = models::RunOutcome::Ok}, "", "the run of 2027-01-15T08:00:00Z succeeded"},
+      {"killed",
+       {.Started = started},
+       "lastRun.unfinished",
+       "the run of 2027-01-15T08:00:00Z has not finished, or was killed"},
+      {"interrupted",
+       {.Started = started, .Outcome = models::RunOutcome::Interrupted},
+       "lastRun.unfinished",
+       "the run of 2027-01-15T08:00:00Z was stopped by a signal before it finished"},
+      {"domains failed",
+       {.Started = started,
+        .Outcome = models::RunOutcome::Failed,
+        .Failure = refused,
+        .Domains = {{.Domain = "a.test", .Failure = refused},
+                    {.Domain = "b.test"},
+                    {.Domain = "c.test", .Failure = refused}}},
+       "lastRun.failed",
+       "the run of 2027-01-15T08:00:00Z failed for a.test, c.test: refused"},
+      {"failed before any domain",
+       {.Started = started, .Outcome = models::RunOutcome::Failed, .Failure = models::Error{"no panel", ""}},
+       "lastRun.failed",
+       "the run of 2027-01-15T08:00:00Z failed: no panel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Finding finding = JudgeLastRun(c.status);
+    EXPECT_EQ(finding.Code, c.code);
+    EXPECT_EQ(finding.Passed, c.code.empty());
+    EXPECT_EQ(finding.Detail, c.detail);
+  }
+}
+
 TEST(DoctorServedCertificate, ComparesWithPanelAndProviderAndCountsDays) {
   const util::Instant now = util::Instant::FromUnix(1'800'000'000);
   const auto served = [&](std::int64_t days_left, std::string modulus, std::string verify_error = "") {

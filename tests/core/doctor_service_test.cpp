@@ -96,6 +96,28 @@ TEST(DoctorService, AHealthyAccountPassesAndOnlyReadsFromPanelAndProvider) {
   }
 }
 
+// The status file is the run's own word; the log, which rotates, counts only without it.
+TEST(DoctorService, TheLastRunComesFromTheStatusFileBeforeTheLog) {
+  struct Case {
+    const char* name;
+    util::Result<std::optional<models::RunStatus>> status;
+    const char* last_run;
+  } cases[] = {
+      {"no status file: the log's success", std::optional<models::RunStatus>(), "lastRun=ok"},
+      {"a failed run over the log's success",
+       std::optional(models::RunStatus{.Outcome = models::RunOutcome::Failed, .Failure = models::Error{"x", ""}}),
+       "lastRun=lastRun.failed"},
+      {"a status file that cannot be read", util::Fail("bad JSON"), "lastRun=lastRun.unreadable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    w.probes->runStatus = c.status;
+    const models::Diagnosis diagnosis = w.Run();
+    EXPECT_EQ(Codes(diagnosis.Checks).back(), c.last_run);
+  }
+}
+
 TEST(DoctorService, ABranchStopsWhereLaterChecksWouldMeanNothing) {
   struct Case {
     const char* name;

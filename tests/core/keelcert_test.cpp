@@ -31,6 +31,7 @@ struct ScriptedCycles : ports::CertificateLifecycleFactory {
   Strings full_runs{};
   Strings report_runs{};
   Strings failing_domains{};
+  std::vector<models::DomainAction> acted{};
   std::function<void()> on_execute = [] {};
 
   class Cycle : public ports::CertificateLifecycle {
@@ -47,6 +48,7 @@ struct ScriptedCycles : ports::CertificateLifecycleFactory {
           std::make_shared<models::ProviderSSLInfo>(models::ProviderSSLInfo{.Id = "id-" + certificate.Domain});
       return {};
     }
+    std::vector<models::DomainAction> Acted() const override { return owner_.acted; }
 
    private:
     ScriptedCycles& owner_;

@@ -73,11 +73,17 @@ check "register prints no error" bash -c "! grep -q '\"error\"' '$work/out/regis
 crontab -l >"$work/crontab" 2>/dev/null
 check "one job line at minute 30" equals "$work/crontab" "30 * * * * $agent cron"
 
+status_file="$HOME/.keelcert-agent/status.json"
+status_holds() { jq -e "$1" "$status_file" >/dev/null; }  # status_holds FILTER
+check "register leaves an ok status" status_holds '.outcome == "ok" and .finished != null and .error == null'
+
 run info info
-check "info lists what is stored" equals "$work/out/info" "Vendor URL: $provider_url
+head -n 4 "$work/out/info" >"$work/out/info.stored"
+check "info lists what is stored" equals "$work/out/info.stored" "Vendor URL: $provider_url
 Control panel credentials found
 Vendor credentials found
 Manager is ready"
+check "info ends with the last run" bash -c "tail -n 1 '$work/out/info' | grep -qx 'Last run: [0-9T:Z-]*, ok'"
 
 run report report
 check "report prints exactly one line" bash -c "[[ \$(wc -l <'$work/out/report') == 1 ]]"
@@ -89,8 +95,31 @@ cp "$HOME/.keelcert-agent/manager.json" "$work/manager-before"
 check "second run ends with the coded record" contains "$work/out/cron-locked" \
   "{\"message\":\"another certificate run holds $lock\",\"code\":\"run.inProgress\"}"
 check "second run changes nothing" cmp -s "$work/manager-before" "$HOME/.keelcert-agent/manager.json"
+check "second run leaves the status alone" status_holds '.outcome == "ok"'
 run cron-unlocked cron
 check "the next run goes ahead" bash -c "! grep -q inProgress '$work/out/cron-unlocked'"
+
+# --- a run killed while the panel keeps it waiting: its status says it never finished
+exec {panel_lock}>"$PANEL_SIM_STATE/.lock"
+flock "$panel_lock"
+(cd "$HOME" && exec "$agent" cron </dev/null >"$work/out/cron-killed" 2>&1) &
+victim=$!
+shows_running() {
+  for _ in $(seq 100); do status_holds '.outcome == "running"' 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+check "a run in progress shows running" shows_running
+sleep 0.5  # into its first panel call
+kill -KILL "$victim"
+wait "$victim" 2>/dev/null
+flock -u "$panel_lock"
+exec {panel_lock}>&-
+check "a killed run stays running" status_holds '.outcome == "running" and .finished == null and .domains == []'
+check "the status is the account's alone" test "$(stat -c %a "$status_file")" = 600
+run doctor-killed doctor
+check "doctor reads the killed run from the status" contains "$work/out/doctor-killed" '"code":"lastRun.unfinished"'
+run cron-after-kill cron
+check "the next run replaces it" status_holds '.outcome == "ok"'
 
 run uninstall-unconfirmed uninstall
 check "uninstall without terminal needs --force" equals "$work/out/uninstall-unconfirmed" \

@@ -28,6 +28,12 @@ started=$(date +%s)
 as_user register register --token "$registration_token" --url "$provider_url"
 progress register
 check "register succeeds" bash -c "! grep -q '\"error\\|\"message' '$work/out/register'"
+status_file="$home/.keelcert-agent/status.json"
+status_holds() { jq -e "$@" "$status_file" >/dev/null; }  # status_holds [ARGS] FILTER
+check "status after the first run: ok, every domain" status_holds '.version == 1 and .outcome == "ok" and .error == null
+  and ((.started | fromdate) <= (.finished | fromdate)) and ([.domains[].domain] | sort) == ["addon.test", "main.test", "sub.main.test"]
+  and all(.domains[]; .state != null and .error == null and (.action | IN("none", "csr", "validation", "installed", "redirect")))'
+check "status belongs to the account alone" test "$(stat -c '%a %u' "$status_file")" = "600 $uid"
 runs=1
 until all_installed || [[ $runs -ge 6 ]]; do
   sleep 0.3  # the panel applies installations within a moment
@@ -125,6 +131,25 @@ as_user cron-renew cron
 sleep 0.5
 check "the renewal is installed" test "$(installed_cert main.test)" != "$cert_before"
 check "the renewal is served" serves_issued main.test
+served_serial=$(openssl x509 -noout -serial -in "$PANEL_SIM_STATE/installed/main.test/certificate.pem" | cut -d= -f2)
+check "status after the renewal names it" status_holds --arg serial "$served_serial" '.outcome == "ok"
+  and (.domains[] | select(.domain == "main.test") | .action == "installed" and (.installed.serial | ascii_upcase) == $serial)
+  and .nextExpiry == ([.domains[].installed.notAfter] | min)'
+# The README's monitoring lines, as written there, over this account's file and a doctored copy.
+readme_jq() {  # readme_jq WORD FILE: the README's jq line that holds WORD, run over FILE
+  local filter
+  filter=$(grep -F -- "$1" "$(dirname "$0")/../../README.md" | grep -o "jq -r '[^']*'" | head -1)
+  filter=${filter#jq -r \'}
+  jq -r "${filter%\'}" "$2"
+}
+check "fleet line: nothing to report on a healthy account" test -z "$(readme_jq notAfter "$status_file")"
+check "stale line: nothing on a fresh run" test -z "$(readme_jq 7200 "$status_file")"
+jq -c '.domains[1].error = {"message": "refused", "code": null} | .started = (now - 3 * 3600 | todate)' "$status_file" \
+  >"$work/status-doctored.json"
+failing=$(readme_jq notAfter "$work/status-doctored.json" | cut -f2)
+check "fleet line names the failing domain" test "$failing" == "$(jq -r '.domains[1].domain' "$work/status-doctored.json")"
+stale=$(readme_jq 7200 "$work/status-doctored.json")
+check "stale line names an account without a run for 3 hours" contains <(echo "$stale") status-doctored.json
 
 check "no secret in outputs or logs" no_secret_in "$work/out" "$home/.keelcert-agent/logs"
 

@@ -19,6 +19,7 @@ class FakeDoctorProbes : public core::ports::DoctorProbes {
   util::Result<std::shared_ptr<core::ports::Vendor>> vendor = util::Fail("no vendor scripted");
   std::string executable = "/home/u/bin/keelcert-agent";
   std::set<std::string> executables{executable};
+  util::Result<std::optional<core::models::RunStatus>> runStatus = std::optional<core::models::RunStatus>();
   util::Result<std::string> runLog = std::string();
   util::Instant now = util::Instant::FromUnix(1'800'000'000);
   std::map<std::string, core::ports::NameFacts> names{};
@@ -36,6 +37,7 @@ class FakeDoctorProbes : public core::ports::DoctorProbes {
   util::Result<std::shared_ptr<core::ports::Vendor>> OpenVendor(const std::string&) override { return vendor; }
   util::Result<std::string> ExecutablePath() override { return executable; }
   bool IsExecutableFile(const std::string& path) override { return executables.contains(path); }
+  util::Result<std::optional<core::models::RunStatus>> ReadRunStatus() override { return runStatus; }
   util::Result<std::string> ReadRunLog() override { return runLog; }
   util::Instant Now() override { return now; }
   core::ports::NameFacts Resolve(const std::string& domain) override {

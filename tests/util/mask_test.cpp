@@ -126,5 +126,22 @@ TEST(MaskCredentialArguments, KeepsOnlyTheNameOfCredentialArguments) {
                                       "key=[masked]", "key_id=k1", "password=[masked]", "content=a=b"}));
 }
 
+TEST(MaskUrlQueries, MasksQueryAndFragmentOfEveryWebUrl) {
+  struct Case {
+    const char* text;
+    const char* masked;
+  } cases[] = {
+      {"Get \"https://h.example/api?token=T&x=1\": refused", "Get \"https://h.example/api?[masked]\": refused"},
+      {"see http://a/b#k and https://c/d?e", "see http://a/b?[masked] and https://c/d?[masked]"},
+      {"no query: https://h.example/api/v1 ftp://x/y?z", "no query: https://h.example/api/v1 ftp://x/y?z"},
+      {"is it? yes://q?r", "is it? yes://q?r"},
+      {"https://", "https://"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(MaskUrlQueries(c.text), c.masked);
+  }
+}
+
 }  // namespace
 }  // namespace util

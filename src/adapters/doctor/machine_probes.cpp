@@ -7,6 +7,7 @@
 #include "adapters/doctor/credential_facts.hpp"
 #include "adapters/doctor/name_facts.hpp"
 #include "adapters/doctor/probe_file.hpp"
+#include "adapters/status/status_file.hpp"
 #include "adapters/vendors/vendor.hpp"
 #include "net/redirect_probe.hpp"
 #include "net/served_certificate.hpp"
@@ -34,6 +35,10 @@ util::Result<std::string> MachineProbes::ExecutablePath() { return util::Executa
 bool MachineProbes::IsExecutableFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+util::Result<std::optional<core::models::RunStatus>> MachineProbes::ReadRunStatus() {
+  return status::StatusFile(status::StatusFileBeside(config_path_)).Read();
 }
 
 util::Result<std::string> MachineProbes::ReadRunLog() {

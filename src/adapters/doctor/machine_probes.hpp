@@ -26,6 +26,7 @@ class MachineProbes : public core::ports::DoctorProbes {
   util::Result<std::shared_ptr<core::ports::Vendor>> OpenVendor(const std::string& url) override;
   util::Result<std::string> ExecutablePath() override;
   bool IsExecutableFile(const std::string& path) override;
+  util::Result<std::optional<core::models::RunStatus>> ReadRunStatus() override;
   util::Result<std::string> ReadRunLog() override;
   util::Instant Now() override;
   core::ports::NameFacts Resolve(const std::string& domain) override;

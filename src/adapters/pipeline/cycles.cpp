@@ -30,15 +30,16 @@ CertificateLifecycleFactory::CertificateLifecycleFactory(std::shared_ptr<core::p
     : vendor(std::move(vendor)), panel(std::move(panel)), probe_(std::move(probe)) {}
 
 std::unique_ptr<core::ports::CertificateLifecycle> CertificateLifecycleFactory::Create() {
+  using core::models::DomainAction;
   return NewCertificateLifeCycle({
       std::make_shared<FetchVendorDataStep>(vendor),
       std::make_shared<FetchControlPanelDataStep>(panel),
-      std::make_shared<GenerateCertificateRequestStep>(panel, vendor, RequestSubject()),
-      std::make_shared<SetupActivationCodes>(vendor, panel),
+      {std::make_shared<GenerateCertificateRequestStep>(panel, vendor, RequestSubject()), DomainAction::Csr},
+      {std::make_shared<SetupActivationCodes>(vendor, panel), DomainAction::Validation},
       DefaultDebugStep(),
-      std::make_shared<PoolAndInstallCertificate>(vendor, panel),
+      {std::make_shared<PoolAndInstallCertificate>(vendor, panel), DomainAction::Installed},
       DefaultDebugStep(),
-      std::make_shared<EnableHTTPSRedirect>(panel, probe_),
+      {std::make_shared<EnableHTTPSRedirect>(panel, probe_), DomainAction::Redirect},
       DefaultDebugStep(),
   });
 }

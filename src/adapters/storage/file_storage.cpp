@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "adapters/status/status_file.hpp"
 #include "util/fs.hpp"
 
 namespace adapters::storage {
@@ -68,6 +69,7 @@ util::Status FileStorage::Destroy() {
   const std::string dir = DirectoryOf(filePath);
   if (std::filesystem::path(dir).filename() == kAgentDirName) return util::GlobalFs().RemoveAll(dir);
   if (auto removed = util::GlobalFs().Remove(filePath); !removed) return removed;
+  if (auto removed = util::GlobalFs().Remove(status::StatusFileBeside(filePath)); !removed) return removed;
   return util::GlobalFs().Remove(RunLockPath());
 }
 

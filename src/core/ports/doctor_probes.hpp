@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/models/run_status.hpp"
 #include "core/ports/control_panel.hpp"
 #include "core/ports/vendor.hpp"
 #include "util/err.hpp"
@@ -65,6 +66,8 @@ class DoctorProbes {
   virtual util::Result<std::shared_ptr<Vendor>> OpenVendor(const std::string& url) = 0;
   virtual util::Result<std::string> ExecutablePath() = 0;
   virtual bool IsExecutableFile(const std::string& path) = 0;
+  // The status file of the last run; absent when no run has written one.
+  virtual util::Result<std::optional<models::RunStatus>> ReadRunStatus() = 0;
   // The text of the log that scheduled runs write; empty when there is none yet.
   virtual util::Result<std::string> ReadRunLog() = 0;
   virtual util::Instant Now() = 0;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/models/certificate.hpp"
+#include "core/models/run_status.hpp"
 #include "util/err.hpp"
 
 namespace core::ports {
@@ -24,6 +26,8 @@ class CertificateLifecycle {
   virtual ~CertificateLifecycle() = default;
 
   virtual util::Status Execute(models::TheCertificate& certificate) = 0;
+  // The steps that acted on the domain in the last Execute and succeeded, in order.
+  virtual std::vector<models::DomainAction> Acted() const = 0;
 };
 
 // Builds fresh per-domain cycles; the services reach the pipeline only through it.

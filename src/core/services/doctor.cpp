@@ -80,11 +80,21 @@ models::Diagnosis DoctorService::Run() {
   Diagnosis diagnosis;
   ports::DoctorProbes& probes = *probes_;
   const auto add = [&diagnosis](Finding finding) { diagnosis.Checks.push_back(std::move(finding)); };
+  // The status file is the run's own account; the log, which rotates, only stands in for it
+  // where no run has written one yet.
   const auto last_run = [&] {
-    auto log = probes.ReadRunLog();
-    add(log ? doctor::JudgeLastRun(*log)
-            : Failure("lastRun", models::codes::kLastRunUnreadable, "the run log cannot be read: " + log.error().text(),
-                      "make the log under .keelcert-agent/logs readable by the account"));
+    if (auto status = probes.ReadRunStatus(); !status) {
+      add(Failure("lastRun", models::codes::kLastRunUnreadable,
+                  "the run's status file cannot be read: " + status.error().text(),
+                  "make the status file readable by the account, or remove it: the next run writes it again"));
+    } else if (*status) {
+      add(doctor::JudgeLastRun(**status));
+    } else if (auto log = probes.ReadRunLog(); !log) {
+      add(Failure("lastRun", models::codes::kLastRunUnreadable, "the run log cannot be read: " + log.error().text(),
+                  "make the log under .keelcert-agent/logs readable by the account"));
+    } else {
+      add(doctor::JudgeLastRun(*log));
+    }
     return diagnosis;
   };
 

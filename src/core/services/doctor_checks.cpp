@@ -165,8 +165,44 @@ Finding JudgeCron(const CronFacts& facts, ports::DoctorProbes& probes) {
   return Pass(kCheck, "one job runs " + util::Quote(runs.front()) + " cron");
 }
 
+namespace {
+
+constexpr const char* kLastRunCheck = "lastRun";
+
+Finding LastRunPassed(const std::string& when) { return Pass(kLastRunCheck, "the run of " + when + " succeeded"); }
+
+Finding LastRunFailed(const std::string& when, const std::string& why) {
+  return Failure(kLastRunCheck, models::codes::kLastRunFailed, "the run of " + when + " failed" + why,
+                 "fix what the failure names; the next hourly run retries");
+}
+
+Finding LastRunUnfinished(const std::string& when) {
+  return Failure(kLastRunCheck, models::codes::kLastRunUnfinished,
+                 "the run of " + when + " has not finished, or was killed",
+                 "if no run is in progress, look at the end of the log for why it stopped");
+}
+
+}  // namespace
+
+Finding JudgeLastRun(const models::RunStatus& status) {
+  const std::string when = status.Started.FormatSeconds();
+  switch (status.Outcome) {
+    case models::RunOutcome::Ok: return LastRunPassed(when);
+    case models::RunOutcome::Running: return LastRunUnfinished(when);
+    case models::RunOutcome::Interrupted:
+      return Failure(kLastRunCheck, models::codes::kLastRunUnfinished,
+                     "the run of " + when + " was stopped by a signal before it finished",
+                     "the next hourly run carries on where it stopped");
+    case models::RunOutcome::Failed: break;
+  }
+  std::string domains;
+  for (const auto& domain : status.Domains) {
+    if (domain.Failure) domains += (domains.empty() ? " for " : ", ") + domain.Domain;
+  }
+  return LastRunFailed(when, domains + ": " + (status.Failure ? status.Failure->Message : "no reason recorded"));
+}
+
 Finding JudgeLastRun(const std::string& log_text) {
-  constexpr const char* kCheck = "lastRun";
   const std::vector<std::string> lines = util::Split(log_text, '\n');
   std::size_t start = lines.size();
   for (std::size_t i = lines.size(); i-- > 0;) {
@@ -176,20 +212,17 @@ Finding JudgeLastRun(const std::string& log_text) {
     }
   }
   if (start == lines.size()) {
-    return Failure(kCheck, models::codes::kLastRunNone, "no certificate run is in the log yet",
+    return Failure(kLastRunCheck, models::codes::kLastRunNone, "no certificate run is in the log yet",
                    "wait for the hourly job, or run keelcert-agent cron once");
   }
   const std::string when = LogField(lines[start], "time");
   for (std::size_t i = start + 1; i < lines.size(); ++i) {
-    if (lines[i].find(Logged(models::run_log::kSucceeded)) != std::string::npos) return Pass(kCheck, "the run of " + when + " succeeded");
+    if (lines[i].find(Logged(models::run_log::kSucceeded)) != std::string::npos) return LastRunPassed(when);
     if (lines[i].find("level=error") != std::string::npos && lines[i].find(Logged(models::run_log::kCommandFailed, false)) != std::string::npos) {
-      return Failure(kCheck, models::codes::kLastRunFailed,
-                     "the run of " + when + " failed: " + LogField(lines[i], "msg"),
-                     "fix what the failure names; the next hourly run retries");
+      return LastRunFailed(when, ": " + LogField(lines[i], "msg"));
     }
   }
-  return Failure(kCheck, models::codes::kLastRunUnfinished, "the run of " + when + " has not finished, or was killed",
-                 "if no run is in progress, look at the end of the log for why it stopped");
+  return LastRunUnfinished(when);
 }
 
 Finding JudgeName(const std::string& domain, const ports::NameFacts& facts) {

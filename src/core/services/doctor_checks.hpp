@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/models/diagnosis.hpp"
+#include "core/models/run_status.hpp"
 #include "core/models/ssl_info.hpp"
 #include "core/ports/doctor_probes.hpp"
 
@@ -36,7 +37,9 @@ struct CronFacts {
 };
 models::Finding JudgeCron(const CronFacts& facts, ports::DoctorProbes& probes);
 
-// The last scheduled run, from the text of its log.
+// The last scheduled run, from its status file.
+models::Finding JudgeLastRun(const models::RunStatus& status);
+// The same from the text of its log, where no status file is.
 models::Finding JudgeLastRun(const std::string& log_text);
 
 models::Finding JudgeName(const std::string& domain, const ports::NameFacts& facts);

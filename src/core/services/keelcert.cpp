@@ -16,13 +16,14 @@ KeelCertService::KeelCertService(std::shared_ptr<ports::Vendor> vendor,
                                  std::shared_ptr<ports::ControlPanel> controlPanel,
                                  std::shared_ptr<ports::Interactive> interactive,
                                  std::shared_ptr<ports::CertificateLifecycleFactory> cycles, std::ostream& out,
-                                 RunBudget budget)
+                                 RunBudget budget, std::shared_ptr<RunStatusRecorder> recorder)
     : vendor(std::move(vendor)),
       controlPanel(std::move(controlPanel)),
       interactive(std::move(interactive)),
       cycles_(std::move(cycles)),
       out_(out),
-      budget_(std::move(budget)) {}
+      budget_(std::move(budget)),
+      recorder_(std::move(recorder)) {}
 
 util::Result<std::vector<models::TheCertificate>> KeelCertService::getCertificates() {
   auto certificates = NewHandshakeService(vendor, controlPanel)->Handshake();
@@ -76,6 +77,9 @@ util::Status KeelCertService::RunKeelCert() {
     }
     if (budget_.Now() - started >= budget_.Limit) {
       util::Err spent = BudgetSpent(std::vector<models::TheCertificate>(it, certificates->end()));
+      for (; recorder_ && it != certificates->end(); ++it) {
+        recorder_->AddDomain({.Domain = it->Domain, .Failure = ErrorRecordOf(spent)});
+      }
       if (!first_failure) first_failure = std::move(spent);
       break;
     }
@@ -84,7 +88,10 @@ util::Status KeelCertService::RunKeelCert() {
     if (util::log::DebugEnabled()) {
       util::log::Debug("Processing certificate for domain: " + working.Domain + " " + models::FormatRecord(working));
     }
-    if (auto done = cycles_->Create()->Execute(working); !done) {
+    auto cycle = cycles_->Create();
+    auto done = cycle->Execute(working);
+    if (recorder_) recorder_->AddDomain(DomainStatusOf(working, cycle->Acted(), done));
+    if (!done) {
       ReportCycleError(working, done.error());
       if (!first_failure) first_failure = done.error();
     }
@@ -122,9 +129,10 @@ std::unique_ptr<KeelCertService> NewKeelCertService(std::shared_ptr<ports::Vendo
                                                     std::shared_ptr<ports::ControlPanel> controlPanel,
                                                     std::shared_ptr<ports::Interactive> inter,
                                                     std::shared_ptr<ports::CertificateLifecycleFactory> cycles,
-                                                    std::ostream& out, RunBudget budget) {
+                                                    std::ostream& out, RunBudget budget,
+                                                    std::shared_ptr<RunStatusRecorder> recorder) {
   return std::make_unique<KeelCertService>(std::move(vendor), std::move(controlPanel), std::move(inter),
-                                           std::move(cycles), out, std::move(budget));
+                                           std::move(cycles), out, std::move(budget), std::move(recorder));
 }
 
 }  // namespace core::services

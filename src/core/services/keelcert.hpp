@@ -12,6 +12,7 @@
 #include "core/ports/lifecycle.hpp"
 #include "core/ports/presenter.hpp"
 #include "core/ports/vendor.hpp"
+#include "core/services/run_status.hpp"
 #include "util/err.hpp"
 #include "util/limits.hpp"
 #include "util/stop_signal.hpp"
@@ -31,10 +32,11 @@ struct RunBudget {
 class KeelCertService {
  public:
   // `cycles` builds the per-domain cycles over the same vendor and panel; the report is
-  // printed on `out`.
+  // printed on `out`; the certificate run tells `recorder`, when given, how each domain ended.
   KeelCertService(std::shared_ptr<ports::Vendor> vendor, std::shared_ptr<ports::ControlPanel> controlPanel,
                   std::shared_ptr<ports::Interactive> interactive,
-                  std::shared_ptr<ports::CertificateLifecycleFactory> cycles, std::ostream& out, RunBudget budget);
+                  std::shared_ptr<ports::CertificateLifecycleFactory> cycles, std::ostream& out, RunBudget budget,
+                  std::shared_ptr<RunStatusRecorder> recorder);
 
   // The certificate run. Every domain gets its cycle even when an earlier one failed, until
   // the budget is spent; the first failure is the result. A stop signal ends the run before
@@ -56,12 +58,14 @@ class KeelCertService {
   std::shared_ptr<ports::CertificateLifecycleFactory> cycles_;
   std::ostream& out_;
   RunBudget budget_;
+  std::shared_ptr<RunStatusRecorder> recorder_;
 };
 
 std::unique_ptr<KeelCertService> NewKeelCertService(std::shared_ptr<ports::Vendor> vendor,
                                                     std::shared_ptr<ports::ControlPanel> controlPanel,
                                                     std::shared_ptr<ports::Interactive> inter,
                                                     std::shared_ptr<ports::CertificateLifecycleFactory> cycles,
-                                                    std::ostream& out = std::cout, RunBudget budget = {});
+                                                    std::ostream& out = std::cout, RunBudget budget = {},
+                                                    std::shared_ptr<RunStatusRecorder> recorder = nullptr);
 
 }  // namespace core::services

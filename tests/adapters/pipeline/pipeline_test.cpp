@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "adapters/pipeline/records.hpp"
 
 namespace adapters::pipeline {
@@ -43,34 +45,47 @@ struct StepSpec {
 };
 
 // Each step is asked right before it would run, so later steps see what earlier ones wrote;
-// the first error ends the walk and comes back unchanged, keeping what ran before it.
+// the first error ends the walk and comes back unchanged, keeping what ran before it. The
+// cycle names the steps that acted and got through, a failing one left out.
 TEST(CertificateLifeCycle, AsksEachStepRightBeforeItWouldRunAndStopsAtTheFirstError) {
+  using core::models::DomainAction;
+  const std::map<std::string, DomainAction> acts = {
+      {"one", DomainAction::Csr}, {"two", DomainAction::Validation}, {"three", DomainAction::Installed}};
   struct Case {
     const char* name;
     std::vector<StepSpec> steps;
     Strings trace;
     const char* error;  // null: the cycle succeeds
     const char* final_state;
+    std::vector<DomainAction> acted;
   } cases[] = {
       {"later steps see earlier changes",
        {{"one", "s1", "s2"}, {"two", "s1", ""}, {"three", "s2", "s3"}},
        {"ask one", "run one", "ask two", "ask three", "run three"},
        nullptr,
-       "s3"},
+       "s3",
+       {DomainAction::Csr, DomainAction::Installed}},
       {"error after a change keeps the change",
        {{"one", "s1", "s2"}, {"two", "s2", "", true}, {"three", "s2", ""}},
        {"ask one", "run one", "ask two", "run two"},
        "two failed",
-       "s2"},
-      {"failing first step", {{"one", "s1", "", true}, {"two", "s1", ""}}, {"ask one", "run one"}, "one failed", "s1"},
-      {"all decline", {{"one", "other", "s2"}, {"two", "other", "s3"}}, {"ask one", "ask two"}, nullptr, "s1"},
+       "s2",
+       {DomainAction::Csr}},
+      {"failing first step",
+       {{"one", "s1", "", true}, {"two", "s1", ""}},
+       {"ask one", "run one"},
+       "one failed",
+       "s1",
+       {}},
+      {"all decline", {{"one", "other", "s2"}, {"two", "other", "s3"}}, {"ask one", "ask two"}, nullptr, "s1", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Strings trace;
-    std::vector<StepRef> steps;
+    std::vector<Slot> steps;
     for (const StepSpec& step : c.steps) {
-      steps.push_back(std::make_shared<TracingStep>(trace, step.name, step.applies_in, step.moves_to, step.fails));
+      steps.emplace_back(std::make_shared<TracingStep>(trace, step.name, step.applies_in, step.moves_to, step.fails),
+                         acts.at(step.name));
     }
     auto cycle = NewCertificateLifeCycle(std::move(steps));
     core::models::TheCertificate certificate{.Domain = "a.example",
@@ -86,6 +101,7 @@ TEST(CertificateLifeCycle, AsksEachStepRightBeforeItWouldRunAndStopsAtTheFirstEr
     EXPECT_EQ(trace, c.trace);
     EXPECT_EQ(certificate.VendorCertificateInfo->State, c.final_state);
     EXPECT_EQ(certificate.ControlPanelCertificateInfo, nullptr);
+    EXPECT_EQ(cycle->Acted(), c.acted);
   }
 }
 

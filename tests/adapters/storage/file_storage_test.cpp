@@ -159,9 +159,11 @@ TEST(FileStorage, DestroyRemovesTheAgentDirectoryOrOnlyAForeignFile) {
   ASSERT_TRUE(elsewhere);
   WriteFile(shared_dir + "/unrelated.conf", "keep me");
   WriteFile(elsewhere->RunLockPath(), "");
+  WriteFile(shared_dir + "/status.json", "{}");
   ASSERT_TRUE(elsewhere->Destroy());
   EXPECT_EQ(Mode(shared_dir + "/creds.json"), 0u);
   EXPECT_EQ(Mode(shared_dir + "/creds.json.lock"), 0u) << "the run lock is the agent's file too";
+  EXPECT_EQ(Mode(shared_dir + "/status.json"), 0u) << "so is the run's status";
   EXPECT_EQ(ReadFile(shared_dir + "/unrelated.conf"), "keep me");
   EXPECT_TRUE(elsewhere->Destroy());
 }
