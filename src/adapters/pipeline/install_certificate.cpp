@@ -5,6 +5,7 @@
 
 #include "util/logger.hpp"
 #include "util/mask.hpp"
+#include "util/text.hpp"
 
 namespace adapters::pipeline {
 
@@ -27,8 +28,17 @@ bool PoolAndInstallCertificate::ShouldExecute(const core::models::TheCertificate
   if (installed == nullptr) return true;
 
   util::log::Debug("Control Panel Certificate Exist " + domain);
-  if (provider->ModulusSha1 != installed->ModulusSha1) {
+  // The provider reports no digest for an EC key; an empty digest tells nothing, so the
+  // certificate itself decides: another serial number (hexadecimal, either case), or a later
+  // expiry.
+  const bool both_digests = !provider->ModulusSha1.empty() && !installed->ModulusSha1.empty();
+  if (both_digests && provider->ModulusSha1 != installed->ModulusSha1) {
     util::log::Debug("Modulus SHA1 is not equal for domain " + domain);
+    return true;
+  }
+  if (!both_digests && !provider->SerialNumber.empty() && !installed->SerialNumber.empty() &&
+      !util::EqualsIgnoreCase(provider->SerialNumber, installed->SerialNumber)) {
+    util::log::Debug("Serial number is not equal for domain " + domain);
     return true;
   }
   if (provider->Expires > installed->Expires) {

@@ -37,6 +37,13 @@ struct InstallTest : ::testing::Test {
   }
 };
 
+template <class Info>
+std::shared_ptr<const Info> Serial(std::shared_ptr<const Info> info, std::string serial) {
+  auto copy = std::make_shared<Info>(*info);
+  copy->SerialNumber = std::move(serial);
+  return copy;
+}
+
 TEST_F(InstallTest, DecisionTable) {
   const auto noon = At("2027-01-01T12:00:00Z");
   const std::string exist = "Control Panel Certificate Exist a.example";
@@ -63,11 +70,28 @@ TEST_F(InstallTest, DecisionTable) {
        Panel("def", At("2030-01-01T00:00:00Z")),
        true,
        {exist, "Modulus SHA1 is not equal for domain a.example"}},
-      {"empty provider modulus",
+      // An EC key has no digest at the provider: an empty one differs from nothing, and the
+      // certificate's serial and expiry decide instead.
+      {"empty provider digest, same expiry",
        Provider(kIssued, "", noon),
        Panel("abc", noon),
+       false,
+       {exist, "Control Panel Certificate is up to date for domain a.example"}},
+      {"no digest on either side, same serial",
+       Serial(Provider(kIssued, "", noon), "0a1b"),
+       Serial(Panel("", noon), "0A1B"),
+       false,
+       {exist, "Control Panel Certificate is up to date for domain a.example"}},
+      {"no digest, another serial",
+       Serial(Provider(kIssued, "", noon), "0a1b"),
+       Serial(Panel("abc", At("2030-01-01T00:00:00Z")), "ffff"),
        true,
-       {exist, "Modulus SHA1 is not equal for domain a.example"}},
+       {exist, "Serial number is not equal for domain a.example"}},
+      {"empty panel digest, provider later",
+       Provider(kIssued, "abc", At("2027-02-01T00:00:00Z")),
+       Panel("", noon),
+       true,
+       {exist, "Vendor Certificate expires after Control Panel Certificate for domain a.example"}},
       {"modulus differs in letter case only",
        Provider(kIssued, "ABC", noon),
        Panel("abc", noon),

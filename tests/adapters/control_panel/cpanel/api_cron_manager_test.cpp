@@ -1,11 +1,12 @@
 #include "adapters/control_panel/cpanel/api_cron_manager.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "fakes/fake_user_api.hpp"
-#include "support/log_capture.hpp"
 #include "net/sha1.hpp"
+#include "support/log_capture.hpp"
 
 namespace adapters::control_panel::cpanel {
 namespace {
@@ -35,18 +36,18 @@ class ApiCronManagerTest : public ::testing::Test {
 };
 
 TEST_F(ApiCronManagerTest, ListsJobsAsCrontabLines) {
-  api->jobs = std::vector<records::CronJob>{Job(1, kAgent),
-                                            {.Minute = "0",
-                                             .Hour = "3",
-                                             .Day = "1",
-                                             .Month = "*/2",
-                                             .Weekday = "mon",
-                                             .LineKey = "2",
-                                             .Command = "backup --all"}};
+  api->Reply("Cron listcron", std::vector<records::CronJob>{Job(1, kAgent),
+                                                            {.Minute = "0",
+                                                             .Hour = "3",
+                                                             .Day = "1",
+                                                             .Month = "*/2",
+                                                             .Weekday = "mon",
+                                                             .LineKey = "2",
+                                                             .Command = "backup --all"}});
   EXPECT_THAT(*manager.ListJobs(),
               ElementsAre("30 * * * * /home/u/bin/keelcert-agent cron", "0 3 1 */2 mon backup --all"));
 
-  api->jobs = std::unexpected(util::Err::Make("listcron failed"));
+  api->Refuse("Cron listcron", "listcron failed");
   EXPECT_EQ(manager.ListJobs().error().text(), "listcron failed");
 }
 
@@ -58,7 +59,23 @@ class NumberedCrontab : public fakes::FakeUserAPI {
   std::vector<std::string> lines;
   bool counted = true;
 
-  util::Result<std::vector<records::CronJob>> ListJobs(const util::CancelToken&) override {
+  util::Status Send(const util::CancelToken& ctx, const uapi::Call& call, const uapi::PayloadSink& payload) override {
+    if (call.Is("Cron", "listcron")) Reply("Cron listcron", Listed());
+    if (call.Is("Cron", "add_line")) {
+      const auto arg = [&](std::string_view name) { return *uapi::calls::Argument(call, name); };
+      lines.push_back(fmt::format("{} {} {} {} {} {}", arg("minute"), arg("hour"), arg("day"), arg("month"),
+                                  arg("weekday"), arg("command")));
+    }
+    if (call.Is("Cron", "remove_line")) {
+      const std::int64_t line = std::stoll(*uapi::calls::Argument(call, "line"));
+      if (line < 1 || line > static_cast<std::int64_t>(lines.size())) return util::Fail("no such line");
+      lines.erase(lines.begin() + (line - 1));
+    }
+    return FakeUserAPI::Send(ctx, call, payload);
+  }
+
+ private:
+  std::vector<records::CronJob> Listed() const {
     std::vector<records::CronJob> listed;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::size_t space = lines[i].rfind("* ");
@@ -72,15 +89,6 @@ class NumberedCrontab : public fakes::FakeUserAPI {
                         .Command = lines[i].substr(space + 2)});
     }
     return listed;
-  }
-  util::Status AddJob(const util::CancelToken&, const records::CronJob& job) override {
-    lines.push_back(job.String());
-    return {};
-  }
-  util::Status RemoveJob(const util::CancelToken&, const records::CronJob& job) override {
-    if (job.Line < 1 || job.Line > static_cast<std::int64_t>(lines.size())) return util::Fail("no such line");
-    lines.erase(lines.begin() + (job.Line - 1));
-    return {};
   }
 };
 
@@ -135,29 +143,29 @@ TEST_F(ApiCronManagerTest, FailuresOfTheTransportAndBadExpressionsComeBackUnchan
   EXPECT_EQ(bad.error().text(), "invalid cron expression, expected 5 parts: 30 * * *");
   EXPECT_THAT(api->calls, IsEmpty());
 
-  api->addJobResult = std::unexpected(util::Err::Make("add_line failed"));
+  api->Refuse("Cron add_line", "add_line failed");
   EXPECT_EQ(manager.AddJob("30 * * * *", kAgent).error().text(), "add_line failed");
 
-  api->jobs = std::vector<records::CronJob>{Job(3, "/usr/bin/other-keelcert-agent cron"), Job(5, kAgent)};
-  api->removeJobResult = std::unexpected(util::Err::Make("remove_line failed"));
+  api->Reply("Cron listcron", std::vector{Job(3, "/usr/bin/other-keelcert-agent cron"), Job(5, kAgent)});
+  api->Refuse("Cron remove_line", "remove_line failed");
   EXPECT_EQ(manager.RemoveJob(kAgent).error().text(), "remove_line failed");
-  EXPECT_EQ(api->removedJobs.back().Line, 5);
+  EXPECT_THAT(api->Arguments("Cron remove_line", "line"), ElementsAre("5"));
 
-  api->jobs = std::unexpected(util::Err::Make("listcron failed"));
+  api->Refuse("Cron listcron", "listcron failed");
   EXPECT_EQ(manager.AddJob("30 * * * *", kAgent).error().text(), "listcron failed");
-  EXPECT_EQ(api->addedJobs.size(), 1u);
+  EXPECT_EQ(api->Arguments("Cron add_line", "command").size(), 1u);
 }
 
 TEST_F(ApiCronManagerTest, MissingJobIsOnlyAWarning) {
   testing_support::LogCapture log;
-  api->jobs = std::vector<records::CronJob>{Job(3, "/usr/bin/other cron")};
+  api->Reply("Cron listcron", std::vector{Job(3, "/usr/bin/other cron")});
   ASSERT_TRUE(manager.RemoveJob(kAgent));
-  EXPECT_THAT(api->removedJobs, IsEmpty());
+  EXPECT_THAT(api->Arguments("Cron remove_line", "line"), IsEmpty());
   EXPECT_THAT(log.Text(), HasSubstr("level=warning msg=\"Cron jon /home/u/bin/keelcert-agent cron was not found\""));
 
-  api->jobs = std::unexpected(util::Err::Make("listcron failed"));
+  api->Refuse("Cron listcron", "listcron failed");
   EXPECT_EQ(manager.RemoveJob(kAgent).error().text(), "listcron failed");
-  EXPECT_THAT(api->removedJobs, IsEmpty());
+  EXPECT_THAT(api->Arguments("Cron remove_line", "line"), IsEmpty());
 }
 
 }  // namespace

@@ -43,12 +43,12 @@ class ConnectedPanel : public ::testing::Test {
 };
 
 TEST_F(ConnectedPanel, InspectMapsTheInstalledCertificate) {
-  api().installed = records::CertificateDetails{.Certificate = {.Id = "example_com_1a2b",
-                                                                .IssuerText = "CN=Issuer",
-                                                                .Modulus = "c0ffee",
-                                                                .NotAfter = 1800000000,
-                                                                .NotBefore = 1700000000,
-                                                                .SubjectText = "CN=example.com"}};
+  api().Reply("SSL installed_host", records::CertificateDetails{.Certificate = {.Id = "example_com_1a2b",
+                                                                                .IssuerText = "CN=Issuer",
+                                                                                .Modulus = "c0ffee",
+                                                                                .NotAfter = 1800000000,
+                                                                                .NotBefore = 1700000000,
+                                                                                .SubjectText = "CN=example.com"}});
   const auto info = panel.InspectDomainCertificate("example.com");
   ASSERT_TRUE(info) << info.error().text();
   EXPECT_EQ((*info)->Id, "example_com_1a2b");
@@ -61,12 +61,13 @@ TEST_F(ConnectedPanel, InspectMapsTheInstalledCertificate) {
   EXPECT_EQ((*info)->ModulusSha1.size(), 40u);
 
   // cPanel gives an EC key's compressed point instead of a modulus.
-  api().installed = records::CertificateDetails{.Certificate = {.EcdsaPublic = "02C0FFEE", .Id = "ec"}};
+  api().Reply("SSL installed_host",
+              records::CertificateDetails{.Certificate = {.EcdsaPublic = "02C0FFEE", .Id = "ec"}});
   const auto ec = panel.InspectDomainCertificate("example.com");
   ASSERT_TRUE(ec) << ec.error().text();
   EXPECT_EQ((*ec)->ModulusSha1, net::Sha1Hex("02c0ffee"));
 
-  api().installed = std::unexpected(Error("no certificate installed"));
+  api().Refuse("SSL installed_host", "no certificate installed");
   EXPECT_EQ(panel.InspectDomainCertificate("example.com").error().text(), "no certificate installed");
 }
 
@@ -99,37 +100,39 @@ TEST_F(ConnectedPanel, CsrReusesTheStoredKeyOfTheInstalledCertificate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fakes::FakeUserAPI& fake = api();
-    fake.installed = c.installed;
-    fake.storedKeys = c.keys;
-    fake.generatedKey = records::PrivateKey{.Id = "generated"};
-    fake.csr = records::CertificateRequest{.CertificateText = "-----BEGIN CERTIFICATE REQUEST-----\n"};
+    fake.Reply("SSL installed_host", c.installed);
+    fake.Reply("SSL list_keys", c.keys);
+    fake.Reply("SSL generate_key", records::PrivateKey{.Id = "generated"});
+    fake.Reply("SSL generate_csr",
+               records::CertificateRequest{.CertificateText = "-----BEGIN CERTIFICATE REQUEST-----\n"});
     fake.calls.clear();
-    fake.csrRequests.clear();
+    fake.sent.clear();
     const auto props = std::make_shared<core::models::CertificateSigningRequestProperties>(
         core::models::CertificateSigningRequestProperties{
             .Country = "NL", .Locality = "Delft", .Organization = "Org", .StateOrProvince = "ZH"});
     const auto csr = panel.CreateSingleDomainCSR("example.com", props);
     ASSERT_TRUE(csr) << csr.error().text();
     EXPECT_EQ(*csr, "-----BEGIN CERTIFICATE REQUEST-----\n");
-    ASSERT_EQ(fake.csrRequests.size(), 1u);
-    const auto& sent = fake.csrRequests[0];
-    EXPECT_THAT(sent.domains, ElementsAre("example.com"));
-    EXPECT_EQ(sent.keyId, c.keyId);
-    EXPECT_EQ(sent.country + sent.locality + sent.organization + sent.state, "NLDelftOrgZH");
-    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "GeneratePrivateKey"), c.keyId == "generated" ? 1 : 0);
+    const auto argument = [&fake](std::string_view name) { return fake.Arguments("SSL generate_csr", name); };
+    EXPECT_THAT(argument("domains"), ElementsAre("example.com"));
+    EXPECT_THAT(argument("key_id"), ElementsAre(c.keyId));
+    EXPECT_EQ(argument("countryName")[0] + argument("localityName")[0] + argument("organizationName")[0] +
+                  argument("stateOrProvinceName")[0],
+              "NLDelftOrgZH");
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "SSL generate_key"), c.keyId == "generated" ? 1 : 0);
   }
 }
 
 TEST_F(ConnectedPanel, CsrLogsTheDomainAndPassesTransportErrorsOn) {
   testing_support::LogCapture log;
-  api().installed = std::unexpected(Error("none"));
-  api().generatedKey = std::unexpected(Error("key generation failed"));
+  api().Refuse("SSL installed_host", "none");
+  api().Refuse("SSL generate_key", "key generation failed");
   const auto props = std::make_shared<core::models::CertificateSigningRequestProperties>();
   EXPECT_EQ(panel.CreateSingleDomainCSR("example.com", props).error().text(), "key generation failed");
-  EXPECT_THAT(api().csrRequests, IsEmpty());
+  EXPECT_THAT(api().Arguments("SSL generate_csr", "key_id"), IsEmpty());
 
-  api().generatedKey = records::PrivateKey{.Id = "k"};
-  api().csr = std::unexpected(Error("csr failed"));
+  api().Reply("SSL generate_key", records::PrivateKey{.Id = "k"});
+  api().Refuse("SSL generate_csr", "csr failed");
   EXPECT_EQ(panel.CreateSingleDomainCSR("example.com", props).error().text(), "csr failed");
   EXPECT_THAT(log.Text(), HasSubstr("level=info msg=\"Generating CSR for domains:  [example.com]\""));
 }
@@ -140,24 +143,22 @@ TEST_F(ConnectedPanel, InstallPemSplitsTheBundleAndReturnsTheCertificateId) {
   const std::string cert = authority.Leaf({"example.com"}, -60, 86400);
   const std::string chain = authority.Pem();
   const std::string key = "-----BEGIN RSA PRIVATE KEY-----\nS2V5\n-----END RSA PRIVATE KEY-----\n";
-  api().installation = records::SSLInstallationResult{.CertID = "example_com_cert"};
+  api().Reply("SSL install_ssl", records::SSLInstallationResult{.CertID = "example_com_cert"});
   const auto id = panel.InstallPemOnDomain("example.com", cert + chain + key);
   ASSERT_TRUE(id) << id.error().text();
   EXPECT_EQ(*id, "example_com_cert");
-  ASSERT_EQ(api().installations.size(), 1u);
-  const auto& sent = api().installations[0];
-  EXPECT_EQ(sent.domain, "example.com");
-  EXPECT_EQ(sent.certificate, cert);
+  EXPECT_THAT(api().Arguments("SSL install_ssl", "domain"), ElementsAre("example.com"));
+  EXPECT_THAT(api().Arguments("SSL install_ssl", "cert"), ElementsAre(cert));
   // The root it leads to stays out: every client holds it.
-  EXPECT_EQ(sent.chain, "");
-  EXPECT_EQ(sent.key, key);
+  EXPECT_THAT(api().Arguments("SSL install_ssl", "cabundle"), ElementsAre(""));
+  EXPECT_THAT(api().Arguments("SSL install_ssl", "key"), ElementsAre(key));
 
   EXPECT_EQ(panel.InstallPemOnDomain("example.com", key).error().text(), "pem parsing failed: no cert found");
-  EXPECT_EQ(api().installations.size(), 1u);
+  EXPECT_EQ(api().Arguments("SSL install_ssl", "key").size(), 1u);
 
-  api().installation = std::unexpected(Error("install refused"));
+  api().Refuse("SSL install_ssl", "install refused");
   EXPECT_EQ(panel.InstallCertificateOnDomain("example.com", cert, "", "").error().text(), "install refused");
-  EXPECT_EQ(api().installations.back().key, "");
+  EXPECT_EQ(api().Arguments("SSL install_ssl", "key").back(), "");
 }
 
 // A provider's chain: a leaf for example.com under `depth` intermediates under a root, each
@@ -238,20 +239,21 @@ TEST_F(ConnectedPanel, InstallPassesTheChainUpToATrustedRootAndNoMore) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    api().installations.clear();
+    api().sent.clear();
     const auto installed = panel.InstallPemOnDomain("example.com", c.bundle);
     if (c.refusal == nullptr) {
       ASSERT_TRUE(installed) << installed.error().text();
-      ASSERT_EQ(api().installations.size(), 1u);
+      const auto certificates = api().Arguments("SSL install_ssl", "cert");
+      ASSERT_EQ(certificates.size(), 1u);
       // The leaf always comes first.
-      EXPECT_TRUE(c.bundle.starts_with(api().installations[0].certificate));
-      EXPECT_NE(api().installations[0].certificate, "");
-      EXPECT_EQ(api().installations[0].chain, c.chain);
+      EXPECT_TRUE(c.bundle.starts_with(certificates[0]));
+      EXPECT_NE(certificates[0], "");
+      EXPECT_THAT(api().Arguments("SSL install_ssl", "cabundle"), ElementsAre(c.chain));
     } else {
       ASSERT_FALSE(installed);
       EXPECT_EQ(installed.error().text(),
                 std::string("refusing to install the certificate for example.com: ") + c.refusal);
-      EXPECT_THAT(api().installations, IsEmpty());
+      EXPECT_THAT(api().Arguments("SSL install_ssl", "cert"), IsEmpty());
     }
   }
 }
@@ -299,21 +301,21 @@ TEST_F(ConnectedPanel, InstallJudgesTheCertificateItself) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    api().installed = c.installed;
-    api().installedHosts = util::Fail("not listed");
-    api().installations.clear();
-    api().installation = records::SSLInstallationResult{.CertID = "new"};
+    api().Reply("SSL installed_host", c.installed);
+    api().Refuse("SSL installed_hosts", "not listed");
+    api().sent.clear();
+    api().Reply("SSL install_ssl", records::SSLInstallationResult{.CertID = "new"});
     const auto installed = panel.InstallPemOnDomain("example.com", c.leaf + authority.Pem());
     if (c.refusal == nullptr) {
       ASSERT_TRUE(installed) << installed.error().text();
-      EXPECT_EQ(api().installations.size(), 1u);
+      EXPECT_EQ(api().Arguments("SSL install_ssl", "cert").size(), 1u);
     } else {
       ASSERT_FALSE(installed);
       EXPECT_EQ(installed.error().text().rfind(
                     std::string("refusing to install the certificate for example.com: ") + c.refusal, 0),
                 0u)
           << installed.error().text();
-      EXPECT_THAT(api().installations, IsEmpty());
+      EXPECT_THAT(api().Arguments("SSL install_ssl", "cert"), IsEmpty());
     }
   }
 }
@@ -321,36 +323,37 @@ TEST_F(ConnectedPanel, InstallJudgesTheCertificateItself) {
 // Where the file may go is ValidationFile's to say; the panel saves only where it allows.
 TEST_F(ConnectedPanel, ValidationFileGoesOnlyWhereItsCheckAllows) {
   const auto activate = [this](const std::string& location) {
-    api().savedFiles.clear();
+    api().sent.clear();
     return panel.ActivateCertificateForDomain(
         "example.com", std::make_shared<core::models::ActivationChallenge>(
                            core::models::ActivationChallenge{.Method = "HTTP", .Label = location, .Code = "tok"}));
   };
-  api().virtualHost = records::VirtualHost{.DocumentRoot = "/home/user/public_html/"};
+  api().Reply("DomainInfo single_domain_data", records::VirtualHost{.DocumentRoot = "/home/user/public_html/"});
   ASSERT_TRUE(activate("//.well-known/./pki-validation//abc.txt"));
-  ASSERT_EQ(api().savedFiles.size(), 1u);
-  EXPECT_EQ(api().savedFiles[0].targetDir, "/home/user/public_html/.well-known/pki-validation");
-  EXPECT_EQ(api().savedFiles[0].filename, "abc.txt");
-  EXPECT_EQ(api().savedFiles[0].content, "tok");
+  EXPECT_THAT(api().Arguments("Fileman save_file_content", "dir"),
+              ElementsAre("/home/user/public_html/.well-known/pki-validation"));
+  EXPECT_THAT(api().Arguments("Fileman save_file_content", "file"), ElementsAre("abc.txt"));
+  EXPECT_THAT(api().Arguments("Fileman save_file_content", "content"), ElementsAre("tok"));
 
   const auto refused = activate("../../../etc/passwd");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(),
             "validation file location \"../../../etc/passwd\" does not name a file below the document root "
             "\"/home/user/public_html/\"");
-  EXPECT_THAT(api().savedFiles, IsEmpty());
+  EXPECT_THAT(api().Arguments("Fileman save_file_content", "dir"), IsEmpty());
 }
 
 // cPanel cannot describe a parked domain on its own; the domain listing names its website.
 TEST_F(ConnectedPanel, AParkedDomainTakesItsDocumentRootFromTheListing) {
-  api().virtualHost = std::unexpected(Error("cpanel returned zero status: [The domain is an alias.]"));
-  api().domainsData = records::DomainsInfo{.ParkedDomains = {"parked.example"},
-                                           .MainDomain = {.Domain = "main.example", .DocumentRoot = "/home/u/www"}};
+  api().Refuse("DomainInfo single_domain_data", "cpanel returned zero status: [The domain is an alias.]");
+  api().Reply("DomainInfo domains_data",
+              records::DomainsInfo{.ParkedDomains = {"parked.example"},
+                                   .MainDomain = {.Domain = "main.example", .DocumentRoot = "/home/u/www"}});
   const auto challenge = std::make_shared<core::models::ActivationChallenge>(
       core::models::ActivationChallenge{.Method = "HTTP", .Label = "/.well-known/pki-validation/a.txt", .Code = "c"});
   ASSERT_TRUE(panel.ActivateCertificateForDomain("parked.example", challenge));
-  ASSERT_EQ(api().savedFiles.size(), 1u);
-  EXPECT_EQ(api().savedFiles[0].targetDir, "/home/u/www/.well-known/pki-validation");
+  EXPECT_THAT(api().Arguments("Fileman save_file_content", "dir"),
+              ElementsAre("/home/u/www/.well-known/pki-validation"));
 
   // A name the listing does not know keeps the per-domain answer's error.
   EXPECT_EQ(panel.DocumentRoot("unknown.example").error().text(),
@@ -368,12 +371,12 @@ TEST_F(ConnectedPanel, ValidationFailuresAreNamed) {
             "unsupported activation method: DNS");
   EXPECT_THAT(api().calls, IsEmpty());
 
-  api().virtualHost = std::unexpected(Error("no such domain"));
+  api().Refuse("DomainInfo single_domain_data", "no such domain");
   EXPECT_EQ(panel.ActivateCertificateForDomain("example.com", challenge("HTTP")).error().text(),
             "failed to get domain document root: no such domain");
 
-  api().virtualHost = records::VirtualHost{.DocumentRoot = "/home/u/www"};
-  api().saveResult = std::unexpected(Error("quota exceeded"));
+  api().Reply("DomainInfo single_domain_data", records::VirtualHost{.DocumentRoot = "/home/u/www"});
+  api().Refuse("Fileman save_file_content", "quota exceeded");
   const auto saved = panel.ActivateCertificateForDomain("example.com", challenge("HTTP"));
   EXPECT_EQ(saved.error().text(), "failed to save file content: quota exceeded");
   EXPECT_EQ(saved.error().cause()->text(), "quota exceeded");
@@ -381,13 +384,13 @@ TEST_F(ConnectedPanel, ValidationFailuresAreNamed) {
 
 TEST_F(ConnectedPanel, RedirectEditsTheRuleFileInTheDocumentRoot) {
   TempDir root;
-  api().virtualHost = records::VirtualHost{.DocumentRoot = root.path() + "/"};
+  api().Reply("DomainInfo single_domain_data", records::VirtualHost{.DocumentRoot = root.path() + "/"});
   ASSERT_TRUE(panel.EnableRedirect("example.com"));
   EXPECT_EQ(testing_support::ReadFile(root / ".htaccess"), redirect::htaccessRule);
   ASSERT_TRUE(panel.DisableRedirect("example.com"));
   EXPECT_EQ(testing_support::ReadFile(root / ".htaccess"), "");
 
-  api().virtualHost = std::unexpected(Error("no such domain"));
+  api().Refuse("DomainInfo single_domain_data", "no such domain");
   EXPECT_EQ(panel.EnableRedirect("example.com").error().text(), "no such domain");
   EXPECT_EQ(panel.DisableRedirect("example.com").error().text(), "no such domain");
 }
@@ -410,7 +413,7 @@ using testing_support::ExpectSameInfo;
 TEST_F(ConnectedPanel, InspectReadsEveryDomainFromOneListing) {
   const std::vector<records::InstalledHost> hosts{Website("a.example", {"a.example", "alias.example"}, "cert-a"),
                                                   Website("b.example", {}, "cert-b")};
-  api().installedHosts = hosts;
+  api().Reply("SSL installed_hosts", hosts);
   struct Case {
     const char* domain;
     records::Certificate want;
@@ -427,7 +430,7 @@ TEST_F(ConnectedPanel, InspectReadsEveryDomainFromOneListing) {
     ASSERT_TRUE(info) << info.error().text();
     ExpectSameInfo(**info, testing_support::MappedCertificate(c.want));
   }
-  EXPECT_THAT(api().calls, ElementsAre("ListInstalledHosts"));
+  EXPECT_THAT(api().calls, ElementsAre("SSL installed_hosts"));
 }
 
 TEST_F(ConnectedPanel, InspectAsksPerDomainWhereTheListingCannotTell) {
@@ -448,56 +451,53 @@ TEST_F(ConnectedPanel, InspectAsksPerDomainWhereTheListingCannotTell) {
     CPanel fresh{factory, nullptr};
     ASSERT_TRUE(fresh.Connect(""));
     factory->cli->calls.clear();
-    factory->cli->installedHosts = c.hosts;
-    factory->cli->installed = perDomain;
+    factory->cli->Reply("SSL installed_hosts", c.hosts);
+    factory->cli->Reply("SSL installed_host", perDomain);
     for (int i = 0; i < 2; ++i) {
       auto info = fresh.InspectDomainCertificate("a.example");
       ASSERT_TRUE(info) << info.error().text();
       ExpectSameInfo(**info, testing_support::MappedCertificate(perDomain.Certificate));
     }
-    EXPECT_THAT(factory->cli->calls, ElementsAre("ListInstalledHosts", "CurrentlyInstalledOnDomainCertificate",
-                                                 "CurrentlyInstalledOnDomainCertificate"));
+    EXPECT_THAT(factory->cli->calls, ElementsAre("SSL installed_hosts", "SSL installed_host", "SSL installed_host"));
   }
 }
 
 TEST_F(ConnectedPanel, AnInstallMakesLaterDomainsReadTheListingAfresh) {
-  api().installedHosts = std::vector{Website("a.example", {"alias.example"}, "old")};
+  api().Reply("SSL installed_hosts", std::vector{Website("a.example", {"alias.example"}, "old")});
   ASSERT_EQ((*panel.InspectDomainCertificate("a.example"))->Id, "old");
 
-  api().installedHosts = std::vector{Website("a.example", {"alias.example"}, "new")};
+  api().Reply("SSL installed_hosts", std::vector{Website("a.example", {"alias.example"}, "new")});
   ASSERT_TRUE(panel.InstallCertificateOnDomain("a.example", "cert", "", ""));
   EXPECT_EQ((*panel.InspectDomainCertificate("alias.example"))->Id, "new");
 
   // A failed install may have changed something all the same.
-  api().installedHosts = std::vector{Website("a.example", {"alias.example"}, "after-failure")};
-  api().installation = std::unexpected(Error("install refused"));
+  api().Reply("SSL installed_hosts", std::vector{Website("a.example", {"alias.example"}, "after-failure")});
+  api().Refuse("SSL install_ssl", "install refused");
   ASSERT_FALSE(panel.InstallCertificateOnDomain("a.example", "cert", "", ""));
   EXPECT_EQ((*panel.InspectDomainCertificate("alias.example"))->Id, "after-failure");
-  EXPECT_EQ(std::count(api().calls.begin(), api().calls.end(), "ListInstalledHosts"), 3);
+  EXPECT_EQ(std::count(api().calls.begin(), api().calls.end(), "SSL installed_hosts"), 3);
 }
 
 // A run that installs on every domain would otherwise list the whole account once per domain.
 TEST_F(ConnectedPanel, AfterAFewListingsLookupsGoPerDomain) {
-  api().installedHosts = std::vector{Website("a.example", {}, "listed")};
-  api().installed = records::CertificateDetails{.Certificate = {.Id = "per-domain"}};
+  api().Reply("SSL installed_hosts", std::vector{Website("a.example", {}, "listed")});
+  api().Reply("SSL installed_host", records::CertificateDetails{.Certificate = {.Id = "per-domain"}});
   std::vector<std::string> seen;
   for (int i = 0; i < 6; ++i) {
     seen.push_back((*panel.InspectDomainCertificate("a.example"))->Id);
     ASSERT_TRUE(panel.InstallCertificateOnDomain("a.example", "cert", "", ""));
   }
   EXPECT_THAT(seen, ElementsAre("listed", "listed", "listed", "listed", "per-domain", "per-domain"));
-  EXPECT_EQ(std::count(api().calls.begin(), api().calls.end(), "ListInstalledHosts"), 4);
+  EXPECT_EQ(std::count(api().calls.begin(), api().calls.end(), "SSL installed_hosts"), 4);
 }
 
 TEST_F(ConnectedPanel, CsrTakesTheInstalledModulusFromTheListing) {
-  api().installedHosts = std::vector{Website("a.example", {}, "c")};
-  api().storedKeys = std::vector<records::PrivateKey>{{.Id = "key-of-c", .Modulus = "mod-c"}};
+  api().Reply("SSL installed_hosts", std::vector{Website("a.example", {}, "c")});
+  api().Reply("SSL list_keys", std::vector<records::PrivateKey>{{.Id = "key-of-c", .Modulus = "mod-c"}});
   ASSERT_TRUE(
       panel.CreateSingleDomainCSR("a.example", std::make_shared<core::models::CertificateSigningRequestProperties>()));
-  ASSERT_EQ(api().csrRequests.size(), 1u);
-  EXPECT_EQ(api().csrRequests[0].keyId, "key-of-c");
-  EXPECT_THAT(api().calls,
-              ElementsAre("ListInstalledHosts", "ListSSLPrivateKeys", "GenerateCertificateSigningRequest"));
+  EXPECT_THAT(api().Arguments("SSL generate_csr", "key_id"), ElementsAre("key-of-c"));
+  EXPECT_THAT(api().calls, ElementsAre("SSL installed_hosts", "SSL list_keys", "SSL generate_csr"));
 }
 
 TEST_F(ConnectedPanel, RedirectInPlaceReadsTheRuleFileUnderTheListedDocumentRoot) {
@@ -506,9 +506,10 @@ TEST_F(ConnectedPanel, RedirectInPlaceReadsTheRuleFileUnderTheListedDocumentRoot
   const std::string rule = redirect::htaccessRule;
   std::string crlf;
   for (const char ch : rule) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-  api().domainsData = records::DomainsInfo{.AddonDomains = {{.Domain = "addon.example", .DocumentRoot = addon.path()}},
-                                           .ParkedDomains = {"parked.example"},
-                                           .MainDomain = {.Domain = "main.example", .DocumentRoot = main.path()}};
+  api().Reply("DomainInfo domains_data",
+              records::DomainsInfo{.AddonDomains = {{.Domain = "addon.example", .DocumentRoot = addon.path()}},
+                                   .ParkedDomains = {"parked.example"},
+                                   .MainDomain = {.Domain = "main.example", .DocumentRoot = main.path()}});
   struct Case {
     const char* name;
     const char* domain;
@@ -536,7 +537,7 @@ TEST_F(ConnectedPanel, RedirectInPlaceReadsTheRuleFileUnderTheListedDocumentRoot
       EXPECT_EQ(*inPlace, *c.want);
     }
   }
-  EXPECT_THAT(api().calls, ElementsAre("DomainsData"));
+  EXPECT_THAT(api().calls, ElementsAre("DomainInfo domains_data"));
 }
 
 TEST_F(ConnectedPanel, UnsupportedOperationsFailWithoutTouchingCPanel) {

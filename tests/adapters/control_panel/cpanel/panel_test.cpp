@@ -18,6 +18,7 @@
 namespace adapters::control_panel::cpanel {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -25,8 +26,6 @@ using ::testing::Not;
 using testing_support::LogCapture;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-
-util::Err Error(const std::string& text) { return util::Err::Make(text); }
 
 class CPanelTest : public ::testing::Test {
  protected:
@@ -58,11 +57,11 @@ TEST_F(CPanelTest, ConnectChoosesTheTransportByWhetherACredentialIsGiven) {
 }
 
 TEST_F(CPanelTest, ConnectToATransportThatDoesNotAnswerSelectsNoCronManager) {
-  factory->web->alive = false;
+  factory->web->Refuse("SSL list_certs", "not alive");
   const auto connected = panel.Connect("token");
   ASSERT_FALSE(connected);
   EXPECT_EQ(connected.error().text(), "failed to connect to cPanel");
-  EXPECT_THAT(factory->web->calls, ElementsAre("Alive"));
+  EXPECT_THAT(factory->web->calls, ElementsAre("SSL list_certs"));
   EXPECT_FALSE(panel.IsConfigured());
   EXPECT_EQ(panel.ListJobs().error().text(), "failed to connect to cPanel");
 }
@@ -72,28 +71,36 @@ TEST_F(CPanelTest, RegisterReturnsTheTransportsToken) {
   ASSERT_TRUE(token) << token.error().text();
   EXPECT_EQ(*token, "new-api-token");
   EXPECT_THAT(factory->created, ElementsAre("cli"));
-  EXPECT_THAT(factory->cli->tokenCredentials, ElementsAre(""));
+  EXPECT_THAT(factory->cli->calls, Contains("Tokens create_full_access"));
+}
+
+// The panel names only the token's existence, so the stored credential is taken to be it.
+TEST_F(CPanelTest, ATokenThatExistsAlreadyIsTheGivenCredential) {
+  factory->web->Refuse("Tokens create_full_access", "cpanel returned zero status: [The token already exists.]");
+  const auto token = panel.Register("stored-token");
+  ASSERT_TRUE(token) << token.error().text();
+  EXPECT_EQ(*token, "stored-token");
+  EXPECT_THAT(factory->created, ElementsAre("web"));
 }
 
 TEST_F(CPanelTest, FailedTokenRequestFallsBackToWorkingCommandLineTools) {
-  factory->web->token = std::unexpected(Error("token refused"));
+  factory->web->Refuse("Tokens create_full_access", "token refused");
   const auto token = panel.Register("account-password");
   ASSERT_TRUE(token) << token.error().text();
   EXPECT_EQ(*token, "");
   EXPECT_THAT(factory->created, ElementsAre("web", "cli"));
-  EXPECT_THAT(factory->web->tokenCredentials, ElementsAre("account-password"));
 
   // From now on the command-line tools serve the panel and its cron jobs.
-  factory->cli->domains = std::vector<std::string>{"example.com"};
+  factory->cli->payloads["DomainInfo list_domains"] = testing_support::DomainListing("example.com");
   EXPECT_THAT(*panel.ListUserDomains(), ElementsAre("example.com"));
   ASSERT_TRUE(panel.AddJob("30 * * * *", "/bin/agent cron"));
-  EXPECT_EQ(factory->cli->addedJobs.size(), 1u);
-  EXPECT_THAT(factory->web->calls, Not(::testing::Contains("ListAllDomains")));
+  EXPECT_THAT(factory->cli->Arguments("Cron add_line", "command"), ElementsAre("/bin/agent cron"));
+  EXPECT_THAT(factory->web->calls, Not(::testing::Contains("DomainInfo list_domains")));
 }
 
 TEST_F(CPanelTest, RegisterFailsWithTheTokenErrorWhenTheToolsDoNotAnswerEither) {
-  factory->web->token = std::unexpected(Error("token refused"));
-  factory->cli->alive = false;
+  factory->web->Refuse("Tokens create_full_access", "token refused");
+  factory->cli->Refuse("SSL list_certs", "not alive");
   const auto token = panel.Register("account-password");
   ASSERT_FALSE(token);
   EXPECT_EQ(token.error().text(), "failed to register: token refused");
@@ -102,13 +109,14 @@ TEST_F(CPanelTest, RegisterFailsWithTheTokenErrorWhenTheToolsDoNotAnswerEither) 
 }
 
 TEST_F(CPanelTest, CronJobsGoThroughTheApiWhenItCanListThem) {
-  factory->cli->jobs = std::vector<uapi::records::CronJob>{{.Minute = "30",
-                                                            .Hour = "*",
-                                                            .Day = "*",
-                                                            .Month = "*",
-                                                            .Weekday = "*",
-                                                            .LineKey = "c5e242023f60e1bd37110687338e9e8d",
-                                                            .Command = "/a cron"}};
+  factory->cli->Reply("Cron listcron",
+                      std::vector<uapi::records::CronJob>{{.Minute = "30",
+                                                           .Hour = "*",
+                                                           .Day = "*",
+                                                           .Month = "*",
+                                                           .Weekday = "*",
+                                                           .LineKey = "c5e242023f60e1bd37110687338e9e8d",
+                                                           .Command = "/a cron"}});
   crontab.SetTable("0 0 * * * from-crontab\n");
   ASSERT_TRUE(panel.Connect(""));
   EXPECT_THAT(*panel.ListJobs(), ElementsAre("30 * * * * /a cron"));
@@ -116,7 +124,7 @@ TEST_F(CPanelTest, CronJobsGoThroughTheApiWhenItCanListThem) {
 }
 
 TEST_F(CPanelTest, CronJobsFallBackToTheSystemCrontabWhenTheApiCannotListThem) {
-  factory->cli->jobs = std::unexpected(Error("cron api down"));
+  factory->cli->Refuse("Cron listcron", "cron api down");
   crontab.SetTable("# mine\n0 0 * * * from-crontab\n");
   ASSERT_TRUE(panel.Connect(""));
   EXPECT_THAT(*panel.ListJobs(), ElementsAre("# mine", "0 0 * * * from-crontab"));
@@ -124,7 +132,7 @@ TEST_F(CPanelTest, CronJobsFallBackToTheSystemCrontabWhenTheApiCannotListThem) {
 }
 
 TEST_F(CPanelTest, NoWorkingCronManagerFailsConnectAndRegisterButRegisterStillRanTheTokenRequest) {
-  factory->cli->jobs = std::unexpected(Error("cron api down"));  // and no crontab table at all
+  factory->cli->Refuse("Cron listcron", "cron api down");  // and no crontab table at all
   const auto connected = panel.Connect("");
   ASSERT_FALSE(connected);
   EXPECT_EQ(connected.error().text(), "failed to list cron jobs: exit status 1");
@@ -134,7 +142,7 @@ TEST_F(CPanelTest, NoWorkingCronManagerFailsConnectAndRegisterButRegisterStillRa
   const auto token = panel.Register("");
   ASSERT_FALSE(token);
   EXPECT_EQ(token.error().text(), "failed to list cron jobs: exit status 1");
-  EXPECT_THAT(factory->cli->tokenCredentials, ElementsAre(""));
+  EXPECT_THAT(factory->cli->calls, Contains("Tokens create_full_access"));
 }
 
 TEST_F(CPanelTest, NewAdapterIsUnconfiguredAndTouchesNothing) {
@@ -158,7 +166,7 @@ TEST_F(CPanelTest, NewAdapterIsUnconfiguredAndTouchesNothing) {
 TEST_F(CPanelTest, CredentialsAndKeysNeverReachTheLog) {
   const std::string password = "Pw-7f3a9c-secret";
   const std::string key_body = "S2V5Qm9keVRoYXRNdXN0TmV2ZXJCZUxvZ2dlZA==";
-  factory->web->token = std::unexpected(Error("token refused"));
+  factory->web->Refuse("Tokens create_full_access", "token refused");
   ASSERT_TRUE(panel.Register(password));
   ASSERT_TRUE(panel.Connect(password));
   const testing_support::InMemoryAuthority authority;
@@ -166,8 +174,7 @@ TEST_F(CPanelTest, CredentialsAndKeysNeverReachTheLog) {
   ASSERT_TRUE(panel.InstallPemOnDomain("example.com", authority.Leaf({"example.com"}, -60, 86400) + authority.Pem() +
                                                           "-----BEGIN PRIVATE KEY-----\n" + key_body +
                                                           "\n-----END PRIVATE KEY-----\n"));
-  ASSERT_THAT(factory->web->installations, ::testing::SizeIs(1));
-  EXPECT_THAT(factory->web->installations[0].key, HasSubstr(key_body));
+  ASSERT_THAT(factory->web->Arguments("SSL install_ssl", "key"), ElementsAre(HasSubstr(key_body)));
   const std::string text = log.Text();
   EXPECT_THAT(text, HasSubstr("Credentials provided, using Web"));
   EXPECT_THAT(text, Not(HasSubstr(password)));

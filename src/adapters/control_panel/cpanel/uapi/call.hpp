@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/err.hpp"
@@ -16,16 +17,14 @@ using UAPIVersion = int;
 inline constexpr UAPIVersion kCPAPI2 = 2;
 inline constexpr UAPIVersion kUAPI = 3;
 
-// Both transports send every value form-encoded; they lay out the arguments of a few calls
-// differently.
-enum class Transport { CommandLine, Web };
-
 // Interface version, module, function and name=value arguments in sending order.
 struct Call {
   UAPIVersion Version = kUAPI;
   std::string Module{};
   std::string Function{};
   std::vector<std::string> Params{};
+
+  bool Is(std::string_view module, std::string_view function) const { return Module == module && Function == function; }
 };
 
 // A call whose reply's payload decodes into `Reply`, through the `Decode(const Json&, Reply&)`

@@ -26,6 +26,11 @@ std::string Join(const std::vector<std::string>& items, std::string_view separat
   return out;
 }
 
+// Whether the name=value text `param` is an argument `name`.
+bool Names(std::string_view param, std::string_view name) {
+  return param.size() > name.size() && param.starts_with(name) && param[name.size()] == '=';
+}
+
 Call Uapi(std::string module, std::string function, std::vector<std::string> params = {}) {
   return Call{
       .Version = kUAPI, .Module = std::move(module), .Function = std::move(function), .Params = std::move(params)};
@@ -50,11 +55,7 @@ void LogWarnings(std::string_view call, const std::vector<std::string>& warnings
 
 namespace calls {
 
-Call AddJob(const records::CronJob& cron, Transport transport) {
-  std::vector<std::string> expression = cron.AsApiExpression();
-  if (transport == Transport::Web) return Cron("add_line", {Join(expression, "&")});
-  return Cron("add_line", std::move(expression));
-}
+Call AddJob(const records::CronJob& cron) { return Cron("add_line", cron.AsApiExpression()); }
 
 Request<std::vector<records::CronJob>> ListJobs() { return {Cron("listcron")}; }
 
@@ -74,22 +75,16 @@ Request<records::CertificateDetails> CurrentlyInstalledOnDomainCertificate(const
 
 Request<records::CertificateRequest> GenerateCertificateSigningRequest(
     const std::vector<std::string>& domains, const std::string& keyId, const std::string& countryName,
-    const std::string& localityName, const std::string& organizationName, const std::string& stateOrProvinceName,
-    Transport transport) {
-  std::vector<std::string> params{
-      Param("domains", Join(domains, ",")),
-      Param("countryName", countryName),
-      Param("localityName", localityName),
-      Param("organizationName", organizationName),
-      Param("stateOrProvinceName", stateOrProvinceName),
-  };
-  // The web interface gets the key first, the tool gets it last.
-  if (transport == Transport::Web) {
-    params.insert(params.begin(), Param("key_id", keyId));
-  } else {
-    params.push_back(Param("key_id", keyId));
-  }
-  return {Uapi("SSL", "generate_csr", std::move(params))};
+    const std::string& localityName, const std::string& organizationName, const std::string& stateOrProvinceName) {
+  return {Uapi("SSL", "generate_csr",
+               {
+                   Param("key_id", keyId),
+                   Param("domains", Join(domains, ",")),
+                   Param("countryName", countryName),
+                   Param("localityName", localityName),
+                   Param("organizationName", organizationName),
+                   Param("stateOrProvinceName", stateOrProvinceName),
+               })};
 }
 
 Request<records::PrivateKey> GeneratePrivateKey() { return {Uapi("SSL", "generate_key")}; }
@@ -97,17 +92,10 @@ Request<records::PrivateKey> GeneratePrivateKey() { return {Uapi("SSL", "generat
 // https://api.docs.cpanel.net/openapi/cpanel/operation/Variables-get_user_information/
 Request<records::UserInformation> GetUserInformation() { return {Uapi("Variables", "get_user_information")}; }
 
-Request<records::SSLInstallationResult> InstallSSLWithStoredKey(const std::string& domain,
-                                                                const std::string& certificate,
-                                                                const std::string& chain) {
-  return {Uapi("SSL", "install_ssl", {Param("domain", domain), Param("cert", certificate), Param("cabundle", chain)})};
-}
-
 Request<records::SSLInstallationResult> InstallSSLOnDomain(const std::string& domain, const std::string& certificate,
                                                            const std::string& key, const std::string& chain) {
-  auto call = InstallSSLWithStoredKey(domain, certificate, chain);
-  call.Params.push_back(Param("key", key));
-  return call;
+  return {Uapi("SSL", "install_ssl",
+               {Param("domain", domain), Param("cert", certificate), Param("cabundle", chain), Param("key", key)})};
 }
 
 Request<std::vector<records::PrivateKey>> ListSSLPrivateKeys() { return {Uapi("SSL", "list_keys")}; }
@@ -127,6 +115,19 @@ Call RevokeApiToken() { return Uapi("Tokens", "revoke", {Param("name", kTokenNam
 
 Request<records::TokenCreateFullAccessResult> CreateApiToken() {
   return {Uapi("Tokens", "create_full_access", {Param("name", kTokenName)})};
+}
+
+std::optional<std::string> Argument(const Call& call, std::string_view name) {
+  for (const std::string& param : call.Params) {
+    if (Names(param, name)) {
+      return util::FormDecode(std::string_view(param).substr(name.size() + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+void DropArgument(Call& call, std::string_view name) {
+  std::erase_if(call.Params, [&](const std::string& param) { return Names(param, name); });
 }
 
 util::Status PrepareTargetDir(const std::string& targetDir) { return util::GlobalFs().MkdirAll(targetDir, 0755); }

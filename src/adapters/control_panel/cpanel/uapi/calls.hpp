@@ -3,6 +3,7 @@
 // Every call of the user API as cPanel receives it: interface version, module, function
 // and name=value arguments in sending order, encoded for the transport that sends them.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,7 @@ void LogWarnings(std::string_view call, const std::vector<std::string>& warnings
 // adding a call takes its function here and its record's decoder, nothing more.
 namespace calls {
 
-Call AddJob(const records::CronJob& cron, Transport transport);
+Call AddJob(const records::CronJob& cron);
 Request<std::vector<records::CronJob>> ListJobs();
 Call RemoveJob(const records::CronJob& cron);
 Request<records::DomainDataList> ListAllDomains();
@@ -47,16 +48,11 @@ Request<records::VirtualHost> DomainInfo(const std::string& domain);
 Request<records::CertificateDetails> CurrentlyInstalledOnDomainCertificate(const std::string& domain);
 Request<records::CertificateRequest> GenerateCertificateSigningRequest(
     const std::vector<std::string>& domains, const std::string& keyId, const std::string& countryName,
-    const std::string& localityName, const std::string& organizationName, const std::string& stateOrProvinceName,
-    Transport transport);
+    const std::string& localityName, const std::string& organizationName, const std::string& stateOrProvinceName);
 Request<records::PrivateKey> GeneratePrivateKey();
 Request<records::UserInformation> GetUserInformation();
 Request<records::SSLInstallationResult> InstallSSLOnDomain(const std::string& domain, const std::string& certificate,
                                                            const std::string& key, const std::string& chain);
-// The same without a key: cPanel takes its stored key that matches the certificate.
-Request<records::SSLInstallationResult> InstallSSLWithStoredKey(const std::string& domain,
-                                                                const std::string& certificate,
-                                                                const std::string& chain);
 Request<std::vector<records::PrivateKey>> ListSSLPrivateKeys();
 Request<std::vector<records::Certificate>> GetSSLCertificates();
 // Every website of the account that serves a certificate, with that certificate.
@@ -65,6 +61,11 @@ Request<records::ModifiedFileInfo> SaveFileContent(const std::string& filename, 
                                                    const std::string& targetDir);
 Call RevokeApiToken();
 Request<records::TokenCreateFullAccessResult> CreateApiToken();
+
+// The decoded value of the first argument `name` of `call`; absent when it has none.
+std::optional<std::string> Argument(const Call& call, std::string_view name);
+// Leaves out every argument `name`.
+void DropArgument(Call& call, std::string_view name);
 
 // cPanel runs on this host and writes into the directory, which must exist first.
 util::Status PrepareTargetDir(const std::string& targetDir);

@@ -14,22 +14,26 @@ void ExpectCall(const Call& call, UAPIVersion version, const char* module, const
   EXPECT_EQ(call.Params, params);
 }
 
-TEST(Calls, SigningRequestOrderDiffersPerTransport) {
+TEST(Calls, SigningRequestNamesItsKeyFirst) {
   const Params domains{"a.example", "b.example"};
-  ExpectCall(
-      calls::GenerateCertificateSigningRequest(domains, "k 1", "NL", "Den Haag", "A&B", "ZH", Transport::CommandLine),
-      kUAPI, "SSL", "generate_csr",
-      {"domains=a.example%2Cb.example", "countryName=NL", "localityName=Den+Haag", "organizationName=A%26B",
-       "stateOrProvinceName=ZH", "key_id=k+1"});
-  ExpectCall(calls::GenerateCertificateSigningRequest(domains, "k 1", "NL", "Den Haag", "A&B", "ZH", Transport::Web),
-             kUAPI, "SSL", "generate_csr",
+  ExpectCall(calls::GenerateCertificateSigningRequest(domains, "k 1", "NL", "Den Haag", "A&B", "ZH"), kUAPI, "SSL",
+             "generate_csr",
              {"key_id=k+1", "domains=a.example%2Cb.example", "countryName=NL", "localityName=Den+Haag",
               "organizationName=A%26B", "stateOrProvinceName=ZH"});
-  for (Transport transport : {Transport::CommandLine, Transport::Web}) {
-    EXPECT_EQ(calls::GenerateCertificateSigningRequest({}, "", "", "", "", "", transport)
-                  .Params.at(transport == Transport::Web ? 1 : 0),
-              "domains=");
-  }
+  EXPECT_EQ(calls::GenerateCertificateSigningRequest({}, "", "", "", "", "").Params.at(1), "domains=");
+}
+
+// A transport reads an argument back decoded, and only one of exactly that name.
+TEST(Calls, ArgumentsReadBackDecodedByTheirWholeName) {
+  Call call = calls::InstallSSLOnDomain("a b", "c+d", "k%", "");
+  call.Params.insert(call.Params.begin(), "keys=other");
+  EXPECT_EQ(calls::Argument(call, "domain"), "a b");
+  EXPECT_EQ(calls::Argument(call, "cert"), "c+d");
+  EXPECT_EQ(calls::Argument(call, "cabundle"), "");
+  EXPECT_EQ(calls::Argument(call, "key"), "k%");
+  EXPECT_EQ(calls::Argument(call, "ke"), std::nullopt);
+  calls::DropArgument(call, "key");
+  EXPECT_EQ(call.Params, (Params{"keys=other", "domain=a+b", "cert=c%2Bd", "cabundle="}));
 }
 
 TEST(Calls, EveryValueIsFormEncoded) {
@@ -37,8 +41,6 @@ TEST(Calls, EveryValueIsFormEncoded) {
   const std::string pem_encoded = "-----BEGIN+X-----%0AAB%2B%2F%3D%0A";
   ExpectCall(calls::InstallSSLOnDomain("a b", pem, pem, pem), kUAPI, "SSL", "install_ssl",
              {"domain=a+b", "cert=" + pem_encoded, "cabundle=" + pem_encoded, "key=" + pem_encoded});
-  ExpectCall(calls::InstallSSLWithStoredKey("a b", pem, pem), kUAPI, "SSL", "install_ssl",
-             {"domain=a+b", "cert=" + pem_encoded, "cabundle=" + pem_encoded});
   ExpectCall(calls::DomainInfo("a&b"), kUAPI, "DomainInfo", "single_domain_data", {"domain=a%26b"});
   ExpectCall(calls::CurrentlyInstalledOnDomainCertificate("a&b"), kUAPI, "SSL", "installed_host", {"domain=a%26b"});
   ExpectCall(calls::SaveFileContent("f%41.txt", "x+y\n", "/h/.well-known"), kUAPI, "Fileman", "save_file_content",
@@ -48,9 +50,7 @@ TEST(Calls, EveryValueIsFormEncoded) {
 TEST(Calls, CronCallsGoThroughCpapi2) {
   records::CronJob job = *records::NewJob("30 * * * *", "/opt/tool cron");
   const Params expression{"minute=30", "hour=%2A", "day=%2A", "month=%2A", "weekday=%2A", "command=%2Fopt%2Ftool+cron"};
-  ExpectCall(calls::AddJob(job, Transport::CommandLine), kCPAPI2, "Cron", "add_line", expression);
-  ExpectCall(calls::AddJob(job, Transport::Web), kCPAPI2, "Cron", "add_line",
-             {"minute=30&hour=%2A&day=%2A&month=%2A&weekday=%2A&command=%2Fopt%2Ftool+cron"});
+  ExpectCall(calls::AddJob(job), kCPAPI2, "Cron", "add_line", expression);
   ExpectCall(calls::RemoveJob(job), kCPAPI2, "Cron", "remove_line", {"line=0"});
   job.LineKey = "c5e242023f60e1bd37110687338e9e8d";
   job.Line = 12;

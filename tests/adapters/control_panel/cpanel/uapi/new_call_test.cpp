@@ -1,6 +1,6 @@
 // What adding a call to the user API takes: a function that names it and a decoder for its
-// record. Both stand in this file, outside src/, and each transport (and the adapters' fake)
-// sends the call and decodes its reply without a line of its own.
+// record. Both stand in this file, outside src/; neither transport, nor the adapters' fake,
+// nor the UserAPI interface has a line for it, and each sends the call and decodes its reply.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -93,7 +93,7 @@ TEST(NewCall, TheAdaptersFakeAnswersItFromAScriptedPayload) {
   EXPECT_FALSE(Fetch(api, util::CancelToken{}, example::ListFtpAccounts("sub")));
   api.payloads["Ftp list_ftp"] = std::string(kAccounts);
   ExpectAccounts(Fetch(api, util::CancelToken{}, example::ListFtpAccounts("sub")));
-  EXPECT_EQ(api.calls, (std::vector<std::string>{"Send Ftp list_ftp", "Send Ftp list_ftp"}));
+  EXPECT_EQ(api.calls, (std::vector<std::string>{"Ftp list_ftp", "Ftp list_ftp"}));
   EXPECT_EQ(api.sent.back().Params, (std::vector<std::string>{"include_acct_types=sub"}));
 }
 

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "adapters/control_panel/cpanel/uapi/calls.hpp"
 #include "adapters/control_panel/cpanel/uapi/cli/command_line_user_api.hpp"
 #include "util/format_value.hpp"
 #include "util/logger.hpp"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "adapters/control_panel/cpanel/uapi/calls.hpp"
+#include "adapters/control_panel/cpanel/uapi/records/envelopes.hpp"
 #include "adapters/control_panel/cpanel/uapi/web/listener_owner.hpp"
 #include "adapters/control_panel/cpanel/uapi/web/user_web_api.hpp"
 #include "util/format_value.hpp"

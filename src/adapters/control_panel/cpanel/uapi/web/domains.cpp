@@ -1,5 +1,7 @@
 #include <map>
 
+#include "adapters/control_panel/cpanel/uapi/calls.hpp"
+#include "adapters/control_panel/cpanel/uapi/fetch.hpp"
 #include "adapters/control_panel/cpanel/uapi/web/user_web_api.hpp"
 #include "util/logger.hpp"
 

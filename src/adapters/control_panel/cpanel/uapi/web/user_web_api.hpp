@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "adapters/control_panel/cpanel/uapi/transport_user_api.hpp"
+#include "adapters/control_panel/cpanel/uapi/user_api.hpp"
 #include "core/models/certificate.hpp"
 #include "core/ports/http.hpp"
 
@@ -16,7 +16,7 @@ inline constexpr std::string_view kPanelAddress = "127.0.0.1:2083";
 
 // The user API through cPanel's HTTPS interface on this host, authenticated as the user the
 // agent runs as with a panel credential: an API token or the account's password.
-class UserWebAPI : public TransportUserAPI {
+class UserWebAPI : public UserAPI {
  public:
   // Looks up the current user; makes no request. `address` is host:port of the panel.
   static std::shared_ptr<UserWebAPI> New(const std::string& credentials,
@@ -27,12 +27,6 @@ class UserWebAPI : public TransportUserAPI {
 
   // One call of the table, sent as GET.
   util::Status Send(const util::CancelToken& ctx, const Call& call, const PayloadSink& payload) override;
-  Transport Kind() const override { return Transport::Web; }
-  bool Alive() override;
-  // When the agent's token exists already, `existingCredentials` is taken to be it.
-  util::Result<std::string> CreateApiToken(const util::CancelToken& ctx,
-                                           const std::string& existingCredentials) override;
-  util::Result<std::vector<std::string>> ListAllDomains(const util::CancelToken& ctx) override;
   // The transport judges the envelope itself; `result` only receives the payload.
   util::Status RunAPICommand(const util::CancelToken& ctx, UAPIVersion apiVersion, const std::string& module,
                              const std::string& function, const std::vector<std::string>& params,

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 
+#include "adapters/control_panel/cpanel/uapi/records/envelopes.hpp"
 #include "support/https_server.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
