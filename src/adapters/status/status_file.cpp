@@ -170,8 +170,11 @@ util::Result<RunStatus> DecodeStatus(std::string_view text) {
   return status;
 }
 
+// What a killed earlier write left beside the file goes first.
 util::Status StatusFile::Write(const RunStatus& status) {
-  return util::GlobalFs().WriteFileAtomic(path_, EncodeStatus(status), kFileMode);
+  const util::Fs& fs = util::GlobalFs();
+  fs.RemoveLeftovers(path_);
+  return fs.WriteFile(path_, EncodeStatus(status), kFileMode);
 }
 
 util::Result<std::optional<RunStatus>> StatusFile::Read() const {
