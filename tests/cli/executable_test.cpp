@@ -180,7 +180,7 @@ TEST(Executable, InfoAfterRegistrationListsWhatIsStored) {
   const auto run = RunAgent({"info"}, account.env);
   EXPECT_EQ(run.Stdout,
             "Vendor URL: https://p.example/api\nControl panel credentials found\nVendor credentials found\n"
-            "Manager is ready\n");
+            "Manager is ready\nLast run: none yet\n");
   const auto on_terminal = RunAgentOnTerminal({"info", "--config", account.home / "missing/dir/x.json"}, account.env);
   EXPECT_NE(on_terminal.Stdout.find("\u274C Could not get vendor URL\n"), std::string::npos) << on_terminal.Stdout;
   EXPECT_NE(on_terminal.Stdout.find("Error: vendor url not found\n"), std::string::npos);
