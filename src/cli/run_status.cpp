@@ -1,6 +1,7 @@
 #include "cli/run_status.hpp"
 
 #include "adapters/status/status_file.hpp"
+#include "util/stop_signal.hpp"
 
 namespace cli {
 
@@ -13,9 +14,8 @@ std::shared_ptr<core::services::RunStatusRecorder> BeginRunStatus(const std::str
 }
 
 void FinishRunStatus(core::services::RunStatusRecorder& status, const util::Status& result) {
-  // A signal still ends the process where it lands, so a run that gets here was not stopped
-  // by one; a run a signal killed keeps "running".
-  status.Finish(result, /*stopped_by_signal=*/false);
+  // A stop signal unwinds the run to here; a run SIGKILL ended keeps "running".
+  status.Finish(result, util::StopSignal().has_value());
 }
 
 }  // namespace cli

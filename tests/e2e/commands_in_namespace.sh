@@ -121,6 +121,24 @@ check "doctor reads the killed run from the status" contains "$work/out/doctor-k
 run cron-after-kill cron
 check "the next run replaces it" status_holds '.outcome == "ok"'
 
+# --- the same wait ended by SIGTERM: the run unwinds, says so and ends by the signal
+exec {panel_lock}>"$PANEL_SIM_STATE/.lock"
+flock "$panel_lock"
+(cd "$HOME" && exec "$agent" cron </dev/null >"$work/out/cron-stopped" 2>&1) &
+victim=$!
+check "a stopped run shows running first" shows_running
+sleep 0.5  # into its first panel call
+kill -TERM "$victim"
+stopped=0
+wait "$victim" || stopped=$?
+flock -u "$panel_lock"
+exec {panel_lock}>&-
+check "a stopped run ends by its signal" test "$stopped" = 143
+check "a stopped run is interrupted" status_holds '.outcome == "interrupted" and .finished != null
+  and (.error.message | contains("interrupted by SIGTERM"))'
+run cron-after-stop cron
+check "the next run after a stop is ok" status_holds '.outcome == "ok"'
+
 run uninstall-unconfirmed uninstall
 check "uninstall without terminal needs --force" equals "$work/out/uninstall-unconfirmed" \
   '{"error": "Error: interactive: AskForConfirmation not implemented"}'
