@@ -134,8 +134,9 @@ wait "$victim" || stopped=$?
 flock -u "$panel_lock"
 exec {panel_lock}>&-
 check "a stopped run ends by its signal" test "$stopped" = 143
-check "a stopped run is interrupted" status_holds '.outcome == "interrupted" and .finished != null
-  and (.error.message | contains("interrupted by SIGTERM"))'
+check "a stopped run is interrupted" status_holds '.outcome == "interrupted" and .finished != null and .error != null'
+check "the log says why the run ended" contains "$HOME/.keelcert-agent/logs/debug.log" \
+  'level=warning msg="Run ended: interrupted by SIGTERM"'
 run cron-after-stop cron
 check "the next run after a stop is ok" status_holds '.outcome == "ok"'
 
