@@ -30,8 +30,8 @@ void Reached(WriteStep step) {
 }
 
 struct SplitPath {
-  std::string dir;
-  std::string name;
+  std::string Dir;
+  std::string Name;
 };
 
 SplitPath Split(const std::string& path) {

@@ -24,9 +24,9 @@ class Fd {
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd) {
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset(int fd) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
@@ -57,16 +57,16 @@ Result<int> OpenFolder(const std::filesystem::path& dir) {
   for (const auto& part : dir.relative_path()) {
     if (part.empty() || part == ".") continue;
     reached /= part;
-    if (fd.get() < 0) break;
-    fd.reset(EnterFolder(fd.get(), part.string()));
-    if (fd.get() < 0) return Fail(Why(reached.string(), errno));
+    if (fd.Get() < 0) break;
+    fd.Reset(EnterFolder(fd.Get(), part.string()));
+    if (fd.Get() < 0) return Fail(Why(reached.string(), errno));
   }
-  if (fd.get() < 0) return Fail(Why(dir.string(), errno));
+  if (fd.Get() < 0) return Fail(Why(dir.string(), errno));
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return Fail(Why(dir.string(), errno));
+  if (::fstat(fd.Get(), &st) != 0) return Fail(Why(dir.string(), errno));
   if (st.st_uid != ::geteuid()) return Fail(dir.string() + " belongs to someone else");
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Fail("others can write " + dir.string());
-  return fd.release();
+  return fd.Release();
 }
 
 int OpenIn(int dir, const std::string& name) {
@@ -87,22 +87,22 @@ Result<int> OpenLogFile(const std::string& path, off_t rotate_at) {
   if (!dir) return std::unexpected(dir.error());
   const Fd folder(*dir);
   const std::string name = file.filename().string();
-  Fd fd(OpenIn(folder.get(), name));
-  if (fd.get() < 0) return Fail(Why(path, errno));
+  Fd fd(OpenIn(folder.Get(), name));
+  if (fd.Get() < 0) return Fail(Why(path, errno));
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return Fail(Why(path, errno));
+  if (::fstat(fd.Get(), &st) != 0) return Fail(Why(path, errno));
   if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
     return Fail(path + " is not a file of the account's own");
   }
   // The hourly job appends for as long as the account exists; one older file is kept.
   if (rotate_at > 0 && st.st_size >= rotate_at) {
-    if (::renameat(folder.get(), name.c_str(), folder.get(), (name + ".1").c_str()) != 0) {
+    if (::renameat(folder.Get(), name.c_str(), folder.Get(), (name + ".1").c_str()) != 0) {
       return Fail(Why(path, errno));
     }
-    fd.reset(OpenIn(folder.get(), name));
-    if (fd.get() < 0) return Fail(Why(path, errno));
+    fd.Reset(OpenIn(folder.Get(), name));
+    if (fd.Get() < 0) return Fail(Why(path, errno));
   }
-  return fd.release();
+  return fd.Release();
 }
 
 }  // namespace util

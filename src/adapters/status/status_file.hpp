@@ -27,7 +27,7 @@ class StatusFile : public core::ports::RunStatusStore {
   // Absent when no run has written one yet.
   util::Result<std::optional<core::models::RunStatus>> Read() const;
 
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
  private:
   const std::string path_;

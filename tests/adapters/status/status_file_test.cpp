@@ -63,7 +63,7 @@ TEST(StatusFile, ReadsBackWhatItWroteWithModeForTheAccountAlone) {
 
   ASSERT_TRUE(file.Write(FinishedRun()));
 
-  EXPECT_EQ(testing_support::Mode(file.path()), 0600u);
+  EXPECT_EQ(testing_support::Mode(file.Path()), 0600u);
   auto read = file.Read();
   ASSERT_TRUE(read && *read) << (read ? "absent" : read.error().text());
   const core::models::RunStatus& run = **read;
