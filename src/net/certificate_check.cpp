@@ -1,4 +1,4 @@
-#include "net/certificate_check.hpp"
+#include "net/certificate_check_against.hpp"
 
 #include <fmt/format.h>
 #include <openssl/err.h>
@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "net/handle.hpp"
-#include "net/http_session.hpp"
-#include "net/session_caches.hpp"
 #include "util/limits.hpp"
 
 namespace net {
@@ -49,13 +47,10 @@ std::string Pem(X509* cert) {
 
 void FreeStack(STACK_OF(X509) * certs) { sk_X509_free(certs); }
 
-// The library's own chain building and policy, against the run's trust store, with the bundle
-// as the untrusted certificates it may take intermediates from.
-util::Result<std::string> ChainToRoot(X509* cert, const std::vector<CertPtr>& bundle, std::int64_t now) {
-  const auto session = HttpSession::Current();
-  SessionCaches& caches = session->Caches();
-  X509_STORE* roots = caches.Roots();
-  if (roots == nullptr) return util::Fail("the trust roots cannot be read: " + caches.TrustFailure());
+// The library's own chain building and policy, against `roots`, with the bundle as the
+// untrusted certificates it may take intermediates from.
+util::Result<std::string> ChainToRoot(X509_STORE* roots, X509* cert, const std::vector<CertPtr>& bundle,
+                                      std::int64_t now) {
   const Owned<STACK_OF(X509), FreeStack> untrusted(sk_X509_new_null());
   const Owned<X509_STORE_CTX, X509_STORE_CTX_free> ctx(X509_STORE_CTX_new());
   if (!untrusted || !ctx) return util::Fail("its chain cannot be built: out of memory");
@@ -103,8 +98,9 @@ std::string Utc(std::int64_t seconds) {
 
 }  // namespace
 
-util::Result<CheckedCertificate> CheckCertificate(std::string_view leaf_pem, std::string_view chain_pem,
-                                                  std::string_view domain, std::int64_t now) {
+util::Result<CheckedCertificate> CheckCertificateAgainst(X509_STORE* roots, std::string_view leaf_pem,
+                                                         std::string_view chain_pem, std::string_view domain,
+                                                         std::int64_t now) {
   const std::vector<CertPtr> leaf = ReadCertificates(leaf_pem);
   if (leaf.empty()) return util::Fail("it cannot be read");
   X509* cert = leaf.front().get();
@@ -124,7 +120,7 @@ util::Result<CheckedCertificate> CheckCertificate(std::string_view leaf_pem, std
   ERR_clear_error();
   if (matched != 1) return util::Fail("it does not name " + std::string(domain));
 
-  auto chain = ChainToRoot(cert, ReadCertificates(chain_pem), now);
+  auto chain = ChainToRoot(roots, cert, ReadCertificates(chain_pem), now);
   if (!chain) return std::unexpected(chain.error());
   return CheckedCertificate{.NotBefore = *not_before, .NotAfter = *not_after, .Chain = std::move(*chain)};
 }
